@@ -1,0 +1,110 @@
+#include "console/console.h"
+
+#include <cstdio>
+
+namespace brv {
+namespace {
+
+constexpr std::string_view kPauseText = "準備が出来たらどれかキーを押してください...";
+
+}  // namespace
+
+std::string vformat_text(const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  char small[256];
+  const int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return {};
+  if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<std::size_t>(n));
+  return text;
+}
+
+std::string format_text(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::string text = vformat_text(format, args);
+  va_end(args);
+  return text;
+}
+
+Console::Console(OutputSink& out, InputSource& in, bool terminal_is_sjis)
+    : out_(out), in_(in), convert_(!terminal_is_sjis) {}
+
+Console::~Console() { finish(); }
+
+void Console::emit(std::string_view bytes) {
+  out_.write(bytes);
+  if (out_.is_terminal()) out_.flush();
+}
+
+void Console::print(std::string_view cp932) {
+  if (!convert_) {
+    emit(cp932);
+    return;
+  }
+  scratch_.clear();
+  decoder_.feed(cp932, scratch_);
+  emit(scratch_);
+}
+
+void Console::print_line(std::string_view cp932) {
+  print(cp932);
+  print("\n");
+}
+
+void Console::printf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::string text = vformat_text(format, args);
+  va_end(args);
+  print(text);
+}
+
+void Console::print_host(std::string_view host_text) {
+  if (convert_ && decoder_.pending()) {
+    scratch_.clear();
+    decoder_.finish(scratch_);
+    out_.write(scratch_);
+  }
+  emit(host_text);
+}
+
+void Console::print_text(std::string_view utf8) { print(utf8_to_cp932(utf8)); }
+
+void Console::print_text_line(std::string_view utf8) {
+  print_text(utf8);
+  print("\n");
+}
+
+void Console::pause_for_key() {
+  print_text(kPauseText);
+  flush();
+  in_.read_key();
+  print("\r\033[K");
+}
+
+std::optional<std::string> Console::read_line() {
+  flush();
+  return in_.read_line();
+}
+
+std::string Console::to_image(std::string_view typed) const {
+  return convert_ ? utf8_to_cp932(typed) : std::string(typed);
+}
+
+void Console::flush() { out_.flush(); }
+
+void Console::finish() {
+  if (convert_ && decoder_.pending()) {
+    scratch_.clear();
+    decoder_.finish(scratch_);
+    out_.write(scratch_);
+  }
+  out_.flush();
+}
+
+}  // namespace brv

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdarg>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/codec.h"
+
+namespace brv {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void flush() {}
+  virtual bool is_terminal() const { return false; }
+};
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // One line without its line end ("\n" or "\r\n"); nullopt at end of input.
+  virtual std::optional<std::string> read_line() = 0;
+  // One key without echo; -1 at end of input.
+  virtual int read_key() = 0;
+  virtual bool is_terminal() const { return false; }
+};
+
+// The one place where text crosses between the image's Shift-JIS and the
+// terminal's codeset. Everything handed to print() is CP932; on a UTF-8
+// terminal it is converted as a stream. Host names go through print_host()
+// unchanged, and typed text reaches the image through to_image().
+class Console {
+ public:
+  Console(OutputSink& out, InputSource& in, bool terminal_is_sjis);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void print(std::string_view cp932);
+  void print_line(std::string_view cp932);
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void print_host(std::string_view host_text);
+  // The program's own texts, written in the source as UTF-8; they reach the
+  // output as CP932 would, byte for byte in either codeset.
+  void print_text(std::string_view utf8);
+  void print_text_line(std::string_view utf8);
+
+  void pause_for_key();
+  std::optional<std::string> read_line();
+  std::string to_image(std::string_view typed) const;
+  void flush();
+  // Passes a lead byte still waiting for its trail byte through unchanged.
+  void finish();
+  bool output_is_terminal() const { return out_.is_terminal(); }
+  bool input_is_terminal() const { return in_.is_terminal(); }
+  bool converts() const { return convert_; }
+
+ private:
+  void emit(std::string_view bytes);
+
+  OutputSink& out_;
+  InputSource& in_;
+  bool convert_;
+  Cp932Decoder decoder_;
+  std::string scratch_;
+};
+
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat_text(const char* format, std::va_list args);
+
+}  // namespace brv

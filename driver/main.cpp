@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/codeset.h"
+#include "driver/run.h"
+#include "host/file_search.h"
+#include "host/posix_host.h"
+#include "host/std_streams.h"
+#include "host/terminal.h"
+
+namespace {
+
+void report_missing(const std::string& argument) {
+  std::fprintf(stderr, "brv: %s: no such image file\n", argument.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  brv::install_terminal_restore();
+  const bool sjis = brv::terminal_is_shift_jis();
+  brv::StdoutSink out;
+  brv::StdinSource in;
+  brv::Console console(out, in, sjis);
+  brv::PosixHost host(!sjis);
+  const std::vector<std::string> args(argv, argv + argc);
+  const int status = brv::run_program(args, console, host, brv::expand_image_argument, report_missing);
+  console.finish();
+  return status;
+}

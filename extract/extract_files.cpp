@@ -1,0 +1,169 @@
+#include "extract/extract_files.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "extract/read_run.h"
+#include "image/dir_walk.h"
+#include "image/file_damage.h"
+#include "match/match_pattern.h"
+
+namespace brv {
+namespace {
+
+class Extractor {
+ public:
+  Extractor(const ImageState& image, Console& console, std::vector<std::uint8_t>& buffer)
+      : image_(image), console_(console), buffer_(buffer) {}
+
+  void walk(std::string_view pattern, std::uint16_t dir_cluster, HostDir& dest) {
+    walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
+      const std::string stored = e.copy_name();
+      if (!match_pattern(stored, pattern)) return WalkStep::next;
+      const std::string name = host_safe(stored);
+      if (e.is_directory()) {
+        if (!e.is_dot_entry()) copy_directory(e, name, dir_cluster, dest);
+      } else if (!e.is_volume()) {
+        copy_file(e, name, dest);
+      }
+      return WalkStep::next;
+    });
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  // A '/' or NUL byte cannot stand in a host name. Neither is ever the trail
+  // byte of a Shift-JIS character, so replacing them splits no character.
+  static std::string host_safe(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), '\0', '_');
+    return name;
+  }
+
+  static bool writable_name(const std::string& name) {
+    return !name.empty() && name != "." && name != "..";
+  }
+
+  void cant_write(const HostDir& dest, const std::string& name) {
+    console_.print("can't write ");
+    console_.print_host(dest.path_of(name));
+    console_.print(".\n");
+    ok_ = false;
+  }
+
+  void refused(const HostDir& dest, const std::string& name, HostRefusal why) {
+    if (why == HostRefusal::symlink) {
+      console_.print_host(dest.path_of(name));
+      console_.print(" is a symbolic link; not followed.\n");
+      ok_ = false;
+      return;
+    }
+    cant_write(dest, name);
+  }
+
+  void copy_directory(const DirEntry& e, const std::string& name, std::uint16_t dir_cluster,
+                      HostDir& dest) {
+    const std::uint16_t first = e.first_cluster;
+    const bool loops = is_root_directory(first) || first == dir_cluster ||
+                       std::find(ancestors_.begin(), ancestors_.end(), first) != ancestors_.end();
+    if (loops) {
+      console_.print("\"" + name + "\" leads back to a directory above it; not copied.\n");
+      return;
+    }
+    if (ancestors_.size() + 1 >= kMaxDepth) {
+      console_.print("\"" + name + "\" lies too deep; not copied.\n");
+      return;
+    }
+    if (!writable_name(name)) {
+      cant_write(dest, name);
+      return;
+    }
+    HostRefusal why = HostRefusal::none;
+    auto sub = dest.make_directory(name, why);
+    if (!sub) {
+      if (why == HostRefusal::not_a_directory) {
+        console_.print("can't make directory ");
+        console_.print_host(dest.path_of(name));
+        console_.print(": a file is in the way.\n");
+        ok_ = false;
+      } else {
+        refused(dest, name, why);
+      }
+      return;
+    }
+    ancestors_.push_back(dir_cluster);
+    walk("*", first, *sub);
+    ancestors_.pop_back();
+    if (!sub->set_times(e.date, e.time)) cant_write(dest, name);
+  }
+
+  void copy_file(const DirEntry& e, const std::string& name, HostDir& dest) {
+    console_.print("\"" + name + "\" ");
+    if (!writable_name(name)) {
+      cant_write(dest, name);
+      return;
+    }
+    HostRefusal why = HostRefusal::none;
+    auto file = dest.create_file(name, why);
+    if (!file) {
+      refused(dest, name, why);
+      return;
+    }
+    const std::uint32_t cluster = image_.geometry.cluster_size();
+    const auto chain = image_.chain(e.first_cluster);
+    const std::uint32_t per_run = cluster == 0 ? 0 : static_cast<std::uint32_t>(buffer_.size() / cluster);
+    std::uint64_t offset = 0;
+    std::uint32_t left = e.size;
+    std::uint32_t index = 0;
+    int spinner = 0;
+    bool written = true;
+    FileDamage damage = FileDamage::none;
+    while (left > 0 && per_run > 0) {
+      const std::uint32_t needed = left / cluster + (left % cluster != 0 ? 1 : 0);
+      const RunRead run = read_run(image_, *chain, index, std::min(per_run, needed), spinner, buffer_, console_);
+      if (run.clusters == 0) break;
+      if (run.beyond_image) damage = FileDamage::beyond_image;
+      const std::uint32_t bytes = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(left, std::uint64_t{run.clusters} * cluster));
+      written = file->write_at(offset, {buffer_.data(), bytes}) && written;
+      offset += bytes;
+      left -= bytes;
+      index += run.clusters;
+    }
+    if (left > 0) damage = FileDamage::chain_short;
+    if (damage != FileDamage::none) {
+      console_.print(" ");
+      console_.print(damage_text(damage));
+    }
+    console_.print("\n");
+    if (!file->finish(e.size, e.date, e.time) || !written) cant_write(dest, name);
+  }
+
+  const ImageState& image_;
+  Console& console_;
+  std::vector<std::uint8_t>& buffer_;
+  std::vector<std::uint16_t> ancestors_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
+                   std::uint16_t dir_cluster, HostDir& dest) {
+  const std::uint32_t cluster = image.geometry.cluster_size();
+  const std::uint64_t per_run = cluster == 0 ? 1 : std::max<std::uint32_t>(1, kCopyBudget / cluster);
+  std::vector<std::uint8_t> buffer;
+  try {
+    buffer.resize(static_cast<std::size_t>(per_run * cluster));
+  } catch (const std::bad_alloc&) {
+    console.print_line("Memory error.");
+    return false;
+  }
+  Extractor extractor(image, console, buffer);
+  extractor.walk(pattern, dir_cluster, dest);
+  return extractor.ok();
+}
+
+}  // namespace brv

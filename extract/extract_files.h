@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+#include "extract/host_tree.h"
+#include "image/image_state.h"
+
+namespace brv {
+
+// The copy buffer's budget: a run holds as many whole clusters as fit, and
+// never fewer than one.
+constexpr std::uint32_t kCopyBudget = 1u << 20;
+// How deep a tree is copied; deeper directories are reported and skipped.
+constexpr std::size_t kMaxDepth = 64;
+
+// Copies every entry of a directory of the image that matches `pattern` into
+// `dest`: files with their size, bytes, date and time, and sub-directories
+// with their whole tree. Returns false when some file or directory could not
+// be written.
+bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
+                   std::uint16_t dir_cluster, HostDir& dest);
+
+}  // namespace brv

@@ -1,0 +1,114 @@
+#include "host/posix_host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "host/file_search.h"
+#include "host/posix_tree.h"
+#include "host/terminal.h"
+
+extern char** environ;
+
+namespace brv {
+namespace {
+
+// The image file mapped read-only: nothing is copied, and a large file costs
+// only the pages that are read.
+class MappedImageFile : public ImageFile {
+ public:
+  MappedImageFile(void* base, std::size_t size) : base_(base), size_(size) {}
+  ~MappedImageFile() override {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  MappedImageFile(const MappedImageFile&) = delete;
+  MappedImageFile& operator=(const MappedImageFile&) = delete;
+  std::span<const std::uint8_t> bytes() const override {
+    return {static_cast<const std::uint8_t*>(base_), size_};
+  }
+
+ private:
+  void* base_;
+  std::size_t size_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ImageFile> PosixHost::open(const std::string& path) {
+  if (path.empty()) return nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* base = nullptr;
+  if (size > 0) {
+    base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (base == MAP_FAILED) {
+      ::close(fd);
+      return nullptr;
+    }
+  }
+  ::close(fd);
+  return std::make_shared<MappedImageFile>(base, size);
+}
+
+void PosixHost::run_command(const std::string& text) {
+  std::string program = "/bin/sh";
+  std::vector<std::string> args;
+  if (text.empty()) {
+    const char* shell = std::getenv("SHELL");
+    if (shell != nullptr && *shell != '\0') program = shell;
+    args = {program};
+  } else {
+    args = {program, "-c", text};
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // As system(3) does: the child takes Ctrl-C, this process waits it out.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ) == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  posix_spawnattr_destroy(&attr);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+}
+
+std::vector<std::string> PosixHost::list_files(const std::string& pattern) { return glob_names(pattern); }
+
+int PosixHost::terminal_columns() { return brv::terminal_columns(STDOUT_FILENO); }
+
+std::unique_ptr<HostDir> PosixHost::destination(const std::string& prefix) {
+  return open_posix_destination(prefix, convert_names_);
+}
+
+}  // namespace brv

@@ -1,0 +1,15 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "extract/host_tree.h"
+
+namespace brv {
+
+// The destination of a copy on the host. Everything below it is made
+// relative to an open directory handle, and a symbolic link in the way of a
+// name is never followed. The destination itself (which may be a link) is
+// made, with its parents, only when the first name is written into it.
+std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool convert_names);
+
+}  // namespace brv

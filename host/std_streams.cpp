@@ -1,0 +1,57 @@
+#include "host/std_streams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/terminal.h"
+
+namespace brv {
+
+StdoutSink::StdoutSink() : terminal_(isatty(STDOUT_FILENO) == 1) {}
+
+StdoutSink::~StdoutSink() { flush(); }
+
+void StdoutSink::write(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= (1u << 16)) flush();
+}
+
+void StdoutSink::flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+StdinSource::StdinSource() : terminal_(isatty(STDIN_FILENO) == 1) {}
+
+std::optional<std::string> StdinSource::read_line() {
+  std::string line;
+  int c;
+  bool any = false;
+  while ((c = std::getc(stdin)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+  }
+  if (!any) {
+    clearerr(stdin);
+    return std::nullopt;
+  }
+  if (c == EOF) clearerr(stdin);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int StdinSource::read_key() {
+  if (!terminal_) return std::getc(stdin);
+  RawKeyMode raw(STDIN_FILENO);
+  return std::getc(stdin);
+}
+
+}  // namespace brv

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+
+namespace brv {
+
+// Standard output: written at once on a terminal, in large blocks otherwise.
+class StdoutSink : public OutputSink {
+ public:
+  StdoutSink();
+  ~StdoutSink() override;
+  void write(std::string_view bytes) override;
+  void flush() override;
+  bool is_terminal() const override { return terminal_; }
+
+ private:
+  bool terminal_;
+  std::string buffer_;
+};
+
+// Standard input: lines and single keys come from the same buffered stream,
+// so a piped script answers the pauses with its next byte.
+class StdinSource : public InputSource {
+ public:
+  StdinSource();
+  std::optional<std::string> read_line() override;
+  int read_key() override;
+  bool is_terminal() const override { return terminal_; }
+
+ private:
+  bool terminal_;
+};
+
+}  // namespace brv

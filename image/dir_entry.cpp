@@ -1,0 +1,65 @@
+#include "image/dir_entry.h"
+
+#include <algorithm>
+
+#include "image/bytes.h"
+
+namespace brv {
+namespace {
+
+constexpr std::size_t kName = 0;
+constexpr std::size_t kExtension = 8;
+constexpr std::size_t kAttribute = 11;
+constexpr std::size_t kTime = 22;
+constexpr std::size_t kDate = 24;
+constexpr std::size_t kFirstCluster = 26;
+constexpr std::size_t kSize = 28;
+
+constexpr std::uint8_t kEmptySlot = 0x00;
+constexpr std::uint8_t kDeletedSlot = 0xE5;
+constexpr std::uint8_t kStoredE5 = 0x05;
+
+template <std::size_t N>
+void append_field(std::string& out, const std::array<std::uint8_t, N>& field) {
+  for (std::uint8_t c : field) {
+    if (c == ' ') break;
+    out.push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace
+
+std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, 32> slot) {
+  if (slot[0] == kEmptySlot || slot[0] == kDeletedSlot) return std::nullopt;
+  DirEntry e;
+  std::copy(slot.begin(), slot.end(), e.bytes.begin());
+  if (e.bytes[0] == kStoredE5) e.bytes[0] = kDeletedSlot;
+  std::copy_n(e.bytes.begin() + kName, 8, e.name.begin());
+  std::copy_n(e.bytes.begin() + kExtension, 3, e.extension.begin());
+  e.attribute = slot[kAttribute];
+  e.time = read_le16(slot, kTime);
+  e.date = read_le16(slot, kDate);
+  e.first_cluster = read_le16(slot, kFirstCluster);
+  e.size = read_le32(slot, kSize);
+  return e;
+}
+
+std::string DirEntry::dotted_name() const {
+  std::string out;
+  append_field(out, name);
+  out.push_back('.');
+  append_field(out, extension);
+  return out;
+}
+
+std::string DirEntry::copy_name() const {
+  std::string out;
+  append_field(out, name);
+  if (extension[0] != ' ') {
+    out.push_back('.');
+    append_field(out, extension);
+  }
+  return out;
+}
+
+}  // namespace brv

@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace brv {
+
+constexpr std::uint8_t kAttrVolume = 0x08;
+constexpr std::uint8_t kAttrDirectory = 0x10;
+
+// One 32-byte directory slot, decoded once.
+struct DirEntry {
+  // The slot as stored, except that a first byte 0x05 reads 0xE5: FAT keeps
+  // a Shift-JIS lead byte 0xE5 there as 0x05, since 0xE5 marks a deleted slot.
+  std::array<std::uint8_t, 32> bytes{};
+  std::array<std::uint8_t, 8> name{};
+  std::array<std::uint8_t, 3> extension{};
+  std::uint8_t attribute = 0;
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  std::uint16_t first_cluster = 0;
+  std::uint32_t size = 0;
+
+  bool is_directory() const { return (attribute & kAttrDirectory) != 0; }
+  bool is_volume() const { return (attribute & kAttrVolume) != 0; }
+  bool is_dot_entry() const { return name[0] == '.'; }
+
+  // NAME.EXT, each field up to its first space; the dot stays when the
+  // extension is blank (MAKEFILE.).
+  std::string dotted_name() const;
+  // The host name: as above, but no dot when the extension is blank.
+  std::string copy_name() const;
+};
+
+// A live slot decoded, or nullopt for an empty (0x00) or deleted (0xE5) one.
+std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, 32> slot);
+
+}  // namespace brv

@@ -1,0 +1,27 @@
+#include "image/dir_walk.h"
+
+#include <algorithm>
+#include <array>
+
+namespace brv {
+
+void walk_directory(const ImageState& image, std::uint16_t dir_cluster,
+                    const std::function<WalkStep(const DirEntry&)>& visit) {
+  for (std::uint32_t index = 0;; ++index) {
+    const auto block = image.read_block(dir_cluster, index);
+    if (!block) return;
+    const std::size_t slots = block->size / 32u;
+    for (std::size_t k = 0; k < slots; ++k) {
+      const std::size_t begin = k * 32u;
+      if (begin >= block->bytes.size()) break;
+      std::array<std::uint8_t, 32> slot{};
+      const std::size_t n = std::min<std::size_t>(32, block->bytes.size() - begin);
+      std::copy_n(block->bytes.begin() + static_cast<std::ptrdiff_t>(begin), n, slot.begin());
+      const auto entry = decode_dir_entry(slot);
+      if (!entry) continue;
+      if (visit(*entry) == WalkStep::stop) return;
+    }
+  }
+}
+
+}  // namespace brv

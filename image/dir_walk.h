@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "image/dir_entry.h"
+#include "image/image_state.h"
+
+namespace brv {
+
+enum class WalkStep { next, stop };
+
+// Every walk steps through a directory the same way: block 0, 1, 2, ... until
+// the reader has no more, each block slot by slot. A root block is one
+// sector; a sub-directory block is a whole cluster, every slot of it.
+// Empty (0x00) and deleted (0xE5) slots are skipped; 0x00 does not end the
+// directory. Slots beyond the end of the image file read as empty.
+void walk_directory(const ImageState& image, std::uint16_t dir_cluster,
+                    const std::function<WalkStep(const DirEntry&)>& visit);
+
+}  // namespace brv

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace brv {
+
+// The first FAT copy of the open image, read once: the image is read-only.
+class Fat12 {
+ public:
+  Fat12() = default;
+  explicit Fat12(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  // The 12-bit entry of `cluster`, or nullopt when it lies outside the FAT.
+  std::optional<std::uint16_t> entry(std::uint16_t cluster) const;
+  // Whether `cluster` can hold data: 2 or above, below the reserved and bad
+  // markers (0xFF7 and up), and described by the FAT.
+  bool is_data_cluster(std::uint16_t cluster) const;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace brv

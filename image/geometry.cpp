@@ -1,0 +1,69 @@
+#include "image/geometry.h"
+
+#include "image/bytes.h"
+
+namespace brv {
+namespace {
+
+constexpr std::size_t kBytesPerSector = 11;
+constexpr std::size_t kSectorsPerCluster = 13;
+constexpr std::size_t kReservedSectors = 14;
+constexpr std::size_t kFatCount = 16;
+constexpr std::size_t kRootEntries = 17;
+constexpr std::size_t kSectorsPerFat = 22;
+
+}  // namespace
+
+DiskGeometry DiskGeometry::from_boot_record(std::span<const std::uint8_t, 24> boot) {
+  DiskGeometry g;
+  g.bytes_per_sector = read_le16(boot, kBytesPerSector);
+  g.sectors_per_cluster = boot[kSectorsPerCluster];
+  g.reserved_sectors = read_le16(boot, kReservedSectors);
+  g.fat_count = boot[kFatCount];
+  g.root_entries = read_le16(boot, kRootEntries);
+  g.sectors_per_fat = read_le16(boot, kSectorsPerFat);
+  return g;
+}
+
+DiskGeometry DiskGeometry::fixed_2hd() {
+  DiskGeometry g;
+  g.bytes_per_sector = 1024;
+  g.sectors_per_cluster = 1;
+  g.reserved_sectors = 1;
+  g.fat_count = 2;
+  g.root_entries = 192;
+  g.sectors_per_fat = 2;
+  return g;
+}
+
+std::uint32_t DiskGeometry::cluster_size() const {
+  return std::uint32_t{bytes_per_sector} * sectors_per_cluster;
+}
+
+std::uint32_t DiskGeometry::root_sector_count() const {
+  const std::uint32_t per_sector = entries_per_sector();
+  if (per_sector == 0) return 0;
+  return (std::uint32_t{root_entries} + per_sector - 1) / per_sector;
+}
+
+std::uint32_t DiskGeometry::fat_bytes() const {
+  return std::uint32_t{bytes_per_sector} * sectors_per_fat;
+}
+
+std::uint64_t DiskGeometry::fat_offset() const {
+  return std::uint64_t{reserved_sectors} * bytes_per_sector;
+}
+
+std::uint64_t DiskGeometry::root_offset() const {
+  return fat_offset() + std::uint64_t{fat_bytes()} * fat_count;
+}
+
+std::uint64_t DiskGeometry::data_offset() const {
+  return root_offset() + std::uint64_t{root_sector_count()} * bytes_per_sector;
+}
+
+std::uint64_t DiskGeometry::cluster_offset(std::uint16_t cluster) const {
+  return data_offset() + std::uint64_t{cluster - 2u} * cluster_size();
+}
+
+}  // namespace brv

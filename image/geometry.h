@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace brv {
+
+// The six values of the boot sector's parameter block that the reader uses.
+struct DiskGeometry {
+  std::uint16_t bytes_per_sector = 0;
+  std::uint16_t sectors_per_cluster = 0;
+  std::uint16_t reserved_sectors = 0;
+  std::uint16_t fat_count = 0;
+  std::uint16_t root_entries = 0;
+  std::uint16_t sectors_per_fat = 0;
+
+  // The first 24 bytes of sector 0; missing bytes count as 0.
+  static DiskGeometry from_boot_record(std::span<const std::uint8_t, 24> boot);
+  // 1024-byte sectors, 1 per cluster, 1 reserved, 2 FATs of 2 sectors, 192 root entries.
+  static DiskGeometry fixed_2hd();
+
+  std::uint32_t cluster_size() const;
+  std::uint32_t entries_per_sector() const { return bytes_per_sector / 32u; }
+  // A sector size below 32 holds no entry: the root then has no sectors.
+  std::uint32_t root_sector_count() const;
+  std::uint32_t fat_bytes() const;  // one FAT copy
+  // Byte offsets inside the disk (behind any image header).
+  std::uint64_t fat_offset() const;
+  std::uint64_t root_offset() const;
+  std::uint64_t data_offset() const;  // cluster 2
+  std::uint64_t cluster_offset(std::uint16_t cluster) const;
+};
+
+}  // namespace brv

@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "image/fat12.h"
+#include "image/geometry.h"
+#include "image/sector_source.h"
+
+namespace brv {
+
+// Cluster 0 names the root directory wherever a directory's first cluster
+// is kept: the current directory, and the ".." entry of a first-level
+// sub-directory. Cluster 1 reads the root too.
+inline bool is_root_directory(std::uint16_t cluster) { return cluster < 2; }
+constexpr std::uint16_t kRootCluster = 0;
+
+// A block as the image holds it: `bytes` is the part the file has, and the
+// rest up to `size` reads as zeros.
+struct Block {
+  std::span<const std::uint8_t> bytes;
+  std::uint32_t size = 0;
+  bool complete() const { return bytes.size() == size; }
+};
+
+class ImageState {
+ public:
+  bool is_open = false;
+  bool is_dcu = false;
+  DiskGeometry geometry;
+  std::uint16_t current_dir_cluster = kRootCluster;
+
+  // Takes the disk's bytes and reads the FAT; the image is then open.
+  void attach(SectorSource disk, const DiskGeometry& g, bool dcu);
+  void close();
+
+  // Block `index` of a directory: a root sector for cluster 0 or 1, else the
+  // index-th cluster of the chain that starts at `cluster`.
+  std::optional<Block> read_block(std::uint16_t cluster, std::uint32_t index) const;
+  // The clusters of a file's chain, in order: none for a start cluster that
+  // holds no data (0, 1, or beyond the FAT), and bounded by the FAT's end
+  // markers, by a cluster outside the FAT and by the first repeated cluster.
+  using Chain = std::shared_ptr<const std::vector<std::uint16_t>>;
+  Chain chain(std::uint16_t start) const;
+  // One cluster's bytes (the part the file holds).
+  Block cluster_block(std::uint16_t cluster) const;
+  const SectorSource& disk() const { return disk_; }
+
+ private:
+  SectorSource disk_;
+  Fat12 fat_;
+  struct CachedChain {
+    std::uint16_t start;
+    Chain clusters;
+  };
+  // The chains walked most recently: reading a chain block by block in order
+  // costs one walk, and nested walks (a file inside a directory, a directory
+  // inside its parent) each keep theirs.
+  mutable std::list<CachedChain> chains_;
+};
+
+}  // namespace brv

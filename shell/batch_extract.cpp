@@ -1,0 +1,29 @@
+#include "shell/batch_extract.h"
+
+#include "console/cursor.h"
+#include "extract/extract_files.h"
+
+namespace brv {
+
+std::string destination_prefix(const std::string& destination) {
+  if (destination.empty()) return "./";
+  if (destination.back() == '/') return destination;
+  return destination + "/";
+}
+
+void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_cluster, const std::string& prefix) {
+  HiddenCursor cursor(session.console);
+  auto dest = session.host.destination(prefix);
+  if (!extract_files(session.image, session.console, pattern, dir_cluster, *dest)) session.had_failure = true;
+}
+
+void batch_extract(Session& session) {
+  if (!session.image.is_open) {
+    session.console.print_line("not open\n");
+    return;
+  }
+  copy_out(session, "*", kRootCluster, destination_prefix(session.options.extract_dest));
+  session.image.close();
+}
+
+}  // namespace brv

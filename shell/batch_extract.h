@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "shell/session.h"
+
+namespace brv {
+
+// The host directory prefix for a destination as typed: "./" when there is
+// none, the text itself when it ends in '/', else the text and a '/'.
+std::string destination_prefix(const std::string& destination);
+
+// Copies `pattern` of an image directory to the destination prefix, with the
+// cursor hidden; a failure to write is remembered in the session.
+void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_cluster, const std::string& prefix);
+
+// -e: the whole image, from its root, to the -e destination; then close it.
+void batch_extract(Session& session);
+
+}  // namespace brv

@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <cstring>
+
+#include "image/dir_walk.h"
+#include "image/file_damage.h"
+#include "match/match_pattern.h"
+#include "shell/command.h"
+
+namespace brv {
+namespace {
+
+constexpr const char* kHeading =
+    "\n+------------------------------------------------------------+\n"
+    "|                       \"%12s\"                       |\n"
+    "+------------------------------------------------------------+\n";
+constexpr int kHeadingLines = 3;
+constexpr int kPageLines = 20;
+
+// Writes file bytes a page at a time: a pause after every 20th line on the
+// screen, counting from the file's heading.
+class PagedPrinter {
+ public:
+  explicit PagedPrinter(Console& console) : console_(console) {}
+
+  void heading(const std::string& name) {
+    console_.print(format_text(kHeading, name.c_str()));
+    lines_ += kHeadingLines;
+  }
+
+  void bytes(std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      if (end == std::string_view::npos) {
+        console_.print(text);
+        last_ = text.back();
+        return;
+      }
+      console_.print(text.substr(0, end + 1));
+      last_ = '\n';
+      text.remove_prefix(end + 1);
+      if (++lines_ >= kPageLines) {
+        console_.pause_for_key();
+        lines_ = 0;
+      }
+    }
+  }
+
+  void note(FileDamage damage) {
+    if (last_ != '\n' && last_ != '\0') bytes("\n");
+    bytes("-- " + std::string(damage_text(damage)) + " --\n");
+  }
+
+  void end_of_file() {
+    if (lines_ != 0) {
+      console_.pause_for_key();
+      lines_ = 0;
+    }
+    last_ = '\0';
+  }
+
+ private:
+  Console& console_;
+  int lines_ = 0;
+  char last_ = '\0';
+};
+
+void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
+  std::uint32_t remaining = e.size;
+  bool beyond_image = false;
+  const auto chain = image.chain(e.first_cluster);
+  for (std::uint16_t cluster : *chain) {
+    if (remaining == 0) break;
+    const Block block = image.cluster_block(cluster);
+    const std::uint32_t wanted = std::min(remaining, block.size);
+    const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
+    out.bytes({reinterpret_cast<const char*>(block.bytes.data()), present});
+    if (present < wanted) {
+      // The image file ends inside this cluster: the rest reads as zeros.
+      out.bytes(std::string(wanted - present, '\0'));
+      beyond_image = true;
+    }
+    remaining -= wanted;
+  }
+  if (remaining > 0) {
+    out.note(FileDamage::chain_short);
+  } else if (beyond_image) {
+    out.note(FileDamage::beyond_image);
+  }
+}
+
+CommandOutcome show_matching(Session& session, const TypedLine& line, std::size_t pattern_at) {
+  if (!require_open_image(session)) return CommandOutcome::prompt;
+  const std::string pattern = line.image.substr(pattern_at);
+  PagedPrinter out(session.console);
+  walk_directory(session.image, session.image.current_dir_cluster, [&](const DirEntry& e) {
+    const std::string name = e.dotted_name();
+    if (!match_pattern(name, pattern) || e.is_directory()) return WalkStep::next;
+    out.heading(name);
+    show_file(session.image, e, out);
+    out.end_of_file();
+    return WalkStep::next;
+  });
+  return CommandOutcome::prompt;
+}
+
+}  // namespace
+
+CommandOutcome command_cat(Session& session, const TypedLine& line) {
+  return show_matching(session, line, 4);
+}
+
+CommandOutcome command_type(Session& session, const TypedLine& line) {
+  return show_matching(session, line, 5);
+}
+
+}  // namespace brv

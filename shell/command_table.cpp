@@ -1,0 +1,33 @@
+#include "shell/command_table.h"
+
+#include <array>
+
+#include "match/match_pattern.h"
+
+namespace brv {
+namespace {
+
+constexpr std::array<CommandTableEntry, 10> kCommandTable = {{
+    {"close", command_close},
+    {"end", command_end},
+    {"open", command_open},
+    {"help", command_help},
+    {"dir*", command_dir},
+    {"cd *", command_cd},
+    {"cat *", command_cat},
+    {"type *", command_type},
+    {"copy *", command_copy},
+    {". *", command_host},
+}};
+
+}  // namespace
+
+std::span<const CommandTableEntry> command_table() { return kCommandTable; }
+
+CommandHandler find_command(std::string_view image_line) {
+  for (const auto& entry : kCommandTable)
+    if (match_pattern(image_line, entry.pattern)) return entry.handler;
+  return nullptr;
+}
+
+}  // namespace brv

@@ -1,0 +1,50 @@
+#include <cstdint>
+
+#include "image/dir_walk.h"
+#include "match/match_pattern.h"
+#include "shell/command.h"
+
+namespace brv {
+namespace {
+
+constexpr const char* kTrailer = "%9d 個     %11ld バイトのファイルがあります\n\n";
+constexpr unsigned kPageEntries = 20;
+
+std::string entry_line(const DirEntry& e) {
+  std::string line(e.name.begin(), e.name.end());
+  line.push_back(' ');
+  line.append(e.extension.begin(), e.extension.end());
+  if (e.is_directory()) {
+    line += " <DIR>    ";
+  } else if (e.is_volume()) {
+    line += " <VOL>    ";
+  } else {
+    line += format_text(" %8ld ", static_cast<long>(static_cast<std::int32_t>(e.size)));
+  }
+  line += format_text("%02d-%02d-%02d   %02d:%02d\n", ((e.date >> 9) + 80) % 100, (e.date >> 5) & 0x0F,
+                      e.date & 0x1F, e.time >> 11, (e.time >> 5) & 0x3F);
+  return line;
+}
+
+}  // namespace
+
+CommandOutcome command_dir(Session& session, const TypedLine& line) {
+  if (!require_open_image(session)) return CommandOutcome::prompt;
+  const std::string_view rest = std::string_view(line.image).substr(3);
+  const bool paging = match_pattern(rest, " /p*") || match_pattern(rest, " -p*");
+
+  unsigned count = 0;
+  std::uint32_t total = 0;
+  Console& console = session.console;
+  walk_directory(session.image, session.image.current_dir_cluster, [&](const DirEntry& e) {
+    ++count;
+    console.print(entry_line(e));
+    if (!e.is_directory() && !e.is_volume()) total += e.size;
+    if (paging && count % kPageEntries == 0) console.pause_for_key();
+    return WalkStep::next;
+  });
+  console.print_text(format_text(kTrailer, count, static_cast<long>(static_cast<std::int32_t>(total))));
+  return CommandOutcome::prompt;
+}
+
+}  // namespace brv

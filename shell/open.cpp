@@ -1,0 +1,34 @@
+#include <algorithm>
+
+#include "shell/command.h"
+#include "shell/wide_listing.h"
+
+namespace brv {
+namespace {
+
+constexpr std::string_view kHint = "?filenameでファイルの検索（ワイルドカード使用可）";
+
+}  // namespace
+
+// A file chooser: "?pattern" lists the host's files that match, and any
+// other answer is opened as the new image, in place of the one open now.
+CommandOutcome command_open(Session& session, const TypedLine&) {
+  Console& console = session.console;
+  console.print_text_line(kHint);
+  while (true) {
+    console.print("File name:");
+    const auto answer = console.read_line();
+    if (!answer) {
+      console.print("\n");
+      return CommandOutcome::prompt;
+    }
+    if (!answer->empty() && (*answer)[0] == '?') {
+      print_wide_listing(session, answer->substr(1));
+      continue;
+    }
+    open_session_image(session, *answer);
+    return CommandOutcome::prompt;
+  }
+}
+
+}  // namespace brv

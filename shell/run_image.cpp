@@ -1,0 +1,42 @@
+#include "shell/run_image.h"
+
+#include "shell/batch_extract.h"
+#include "shell/command_table.h"
+
+namespace brv {
+
+RunOutcome run_prompt(Session& session) {
+  Console& console = session.console;
+  while (true) {
+    session.label.print_prompt(console);
+    auto typed = console.read_line();
+    if (!typed) {
+      // The end of input acts as `end`.
+      if (console.input_is_terminal()) console.print("\n");
+      session.image.close();
+      return RunOutcome::ended;
+    }
+    TypedLine line{*typed, console.to_image(*typed)};
+    const CommandHandler handler = find_command(line.image);
+    if (handler == nullptr) continue;
+    switch (handler(session, line)) {
+      case CommandOutcome::prompt:
+        break;
+      case CommandOutcome::close:
+        return RunOutcome::closed;
+      case CommandOutcome::end:
+        return RunOutcome::ended;
+    }
+  }
+}
+
+RunOutcome run_image(Session& session, const std::string& image_path) {
+  open_session_image(session, image_path);
+  if (session.options.opt_extract) {
+    batch_extract(session);
+    return RunOutcome::closed;
+  }
+  return run_prompt(session);
+}
+
+}  // namespace brv
