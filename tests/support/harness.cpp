@@ -1,0 +1,204 @@
+#include "tests/support/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "console/codec.h"
+#include "match/match_pattern.h"
+#include "shell/run_image.h"
+
+namespace brv::testing {
+
+std::optional<std::string> ScriptInput::read_line() {
+  if (at_ >= script_.size()) return std::nullopt;
+  const std::size_t end = script_.find('\n', at_);
+  std::string line = script_.substr(at_, end == std::string::npos ? std::string::npos : end - at_);
+  at_ = end == std::string::npos ? script_.size() : end + 1;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+int ScriptInput::read_key() {
+  if (at_ >= script_.size()) return -1;
+  return static_cast<unsigned char>(script_[at_++]);
+}
+
+namespace {
+
+class MemoryHostFile : public HostFile {
+ public:
+  explicit MemoryHostFile(MemoryFile& f) : f_(f) {}
+  bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (offset + bytes.size() > f_.bytes.size()) f_.bytes.resize(static_cast<std::size_t>(offset + bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), f_.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+  }
+  bool finish(std::uint64_t size, std::uint16_t date, std::uint16_t time) override {
+    f_.size = size;
+    f_.date = date;
+    f_.time = time;
+    f_.finished = true;
+    return true;
+  }
+
+ private:
+  MemoryFile& f_;
+};
+
+class MemoryHostDir : public HostDir {
+ public:
+  MemoryHostDir(MemoryTree& tree, std::string path) : tree_(tree), path_(std::move(path)) {}
+  std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
+    const std::string p = path_ + name;
+    if (blocked(p) || tree_.files.count(p) != 0) {
+      why = HostRefusal::not_a_directory;
+      return nullptr;
+    }
+    tree_.dirs.emplace(p, std::make_pair(std::uint16_t{0}, std::uint16_t{0}));
+    return std::make_unique<MemoryHostDir>(tree_, p + "/");
+  }
+  std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
+    const std::string p = path_ + name;
+    if (blocked(p) || tree_.dirs.count(p) != 0) {
+      why = HostRefusal::other;
+      return nullptr;
+    }
+    MemoryFile& f = tree_.files[p];
+    f = MemoryFile{};
+    return std::make_unique<MemoryHostFile>(f);
+  }
+  bool set_times(std::uint16_t date, std::uint16_t time) override {
+    if (!path_.empty()) tree_.dirs[path_.substr(0, path_.size() - 1)] = {date, time};
+    return true;
+  }
+  std::string path_of(const std::string& name) const override { return path_ + name; }
+
+ private:
+  bool blocked(const std::string& p) const {
+    return std::find(tree_.blocked.begin(), tree_.blocked.end(), p) != tree_.blocked.end();
+  }
+  MemoryTree& tree_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix) {
+  return std::make_unique<MemoryHostDir>(tree, prefix);
+}
+
+std::shared_ptr<const ImageFile> FakeHost::open(const std::string& path) {
+  const auto it = images.find(path);
+  if (it == images.end()) return nullptr;
+  return std::make_shared<MemoryImageFile>(it->second);
+}
+
+std::vector<std::string> FakeHost::list_files(const std::string& pattern) {
+  listed_patterns.push_back(pattern);
+  const auto it = listings.find(pattern);
+  return it == listings.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::unique_ptr<HostDir> FakeHost::destination(const std::string& prefix) {
+  return memory_destination(tree, prefix);
+}
+
+ShellRig::ShellRig(bool sjis_terminal, Options o)
+    : options(std::move(o)), console(out, in, sjis_terminal), session(options, console, host) {}
+
+std::string ShellRig::run(const std::string& path, const std::string& script) {
+  in.append(script);
+  const std::size_t before = out.text.size();
+  run_image(session, path);
+  console.finish();
+  return out.text.substr(before);
+}
+
+ProcessResult run_brv(const std::vector<std::string>& args, const std::string& input,
+                      const std::vector<std::string>& env, const std::string& cwd) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  std::vector<std::string> argv_s = {BRV_BINARY};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s = {"PATH=/usr/bin:/bin"};
+  env_s.insert(env_s.end(), env.begin(), env.end());
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  if (posix_spawn(&pid, BRV_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0)
+    throw std::runtime_error("spawn");
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  ProcessResult r;
+  std::size_t written = 0;
+  int in_fd = in_pipe[1];
+  if (input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  bool out_open = true, err_open = true;
+  while (out_open || err_open) {
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    poll(fds, in_fd >= 0 ? 3 : 2, 10000);
+    char buf[65536];
+    if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) {
+      const ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n <= 0) out_open = false; else r.out.append(buf, static_cast<std::size_t>(n));
+    }
+    if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) {
+      const ssize_t n = read(err_pipe[0], buf, sizeof buf);
+      if (n <= 0) err_open = false; else r.err.append(buf, static_cast<std::size_t>(n));
+    }
+    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(in_fd, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n <= 0 || written == input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
+    }
+  }
+  if (in_fd >= 0) close(in_fd);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+std::string make_temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base != nullptr && *base ? base : "/tmp") + "/brv-test-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  return templ;
+}
+
+std::string sjis(std::string_view utf8) { return utf8_to_cp932(utf8); }
+
+}  // namespace brv::testing

@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "driver/options.h"
+#include "host/host.h"
+#include "shell/session.h"
+
+namespace brv::testing {
+
+// Everything written to standard output, as bytes.
+class StringSink : public OutputSink {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+// A piped script: lines and pause keys come from the same bytes.
+class ScriptInput : public InputSource {
+ public:
+  explicit ScriptInput(std::string script = "") : script_(std::move(script)) {}
+  std::optional<std::string> read_line() override;
+  int read_key() override;
+  void append(const std::string& more) { script_ += more; }
+
+ private:
+  std::string script_;
+  std::size_t at_ = 0;
+};
+
+// An in-memory host tree: records every directory and file the extractor
+// makes, with the bytes, size and times each file got.
+struct MemoryFile {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t size = 0;
+  std::uint16_t date = 0, time = 0;
+  bool finished = false;
+};
+
+struct MemoryTree {
+  std::map<std::string, MemoryFile> files;                                   // path -> file
+  std::map<std::string, std::pair<std::uint16_t, std::uint16_t>> dirs;       // path -> date, time
+  std::vector<std::string> blocked;  // paths where the host refuses (a file in the way, say)
+};
+
+std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix);
+
+// A host that serves images from memory, lists fixed names and records the
+// commands it is asked to run.
+class FakeHost : public Host {
+ public:
+  std::shared_ptr<const ImageFile> open(const std::string& path) override;
+  void run_command(const std::string& text) override { commands.push_back(text); }
+  std::vector<std::string> list_files(const std::string& pattern) override;
+  int terminal_columns() override { return columns; }
+  std::unique_ptr<HostDir> destination(const std::string& prefix) override;
+
+  std::map<std::string, std::vector<std::uint8_t>> images;
+  std::map<std::string, std::vector<std::string>> listings;  // pattern -> names
+  std::vector<std::string> commands;
+  std::vector<std::string> listed_patterns;
+  MemoryTree tree;
+  int columns = 80;
+};
+
+// A session on fake streams and a fake host, in either codeset.
+struct ShellRig {
+  explicit ShellRig(bool sjis = false, Options o = {});
+  // Opens `path` (served by the fake host) and runs the prompt on `script`;
+  // returns everything written after the open.
+  std::string run(const std::string& path, const std::string& script);
+
+  Options options;
+  StringSink out;
+  ScriptInput in;
+  Console console;
+  FakeHost host;
+  Session session;
+};
+
+// Runs the real binary with `args`, feeding `input` on standard input, in
+// the environment `env` (added to a clean one with PATH only).
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+ProcessResult run_brv(const std::vector<std::string>& args, const std::string& input,
+                      const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"},
+                      const std::string& cwd = "");
+
+// A fresh empty directory under the test's temporary folder.
+std::string make_temp_dir();
+
+// Bytes from a text written as UTF-8 in the test source.
+std::string sjis(std::string_view utf8);
+
+}  // namespace brv::testing
