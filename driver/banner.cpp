@@ -13,7 +13,7 @@ constexpr std::string_view kBanner =
     "              |  PC-9801 floppy image browser   |\n"
     "              +---------------------------------+\n"
     "                               +----------------------------+\n"
-    "                               | FAT12, read-only, for Linux|\n"
+    "                               |  read-only FAT12 for Linux |\n"
     "                               +----------------------------+";
 
 constexpr std::string_view kUsage =

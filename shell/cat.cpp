@@ -25,20 +25,28 @@ class PagedPrinter {
   void heading(const std::string& name) {
     console_.print(format_text(kHeading, name.c_str()));
     lines_ += kHeadingLines;
+    at_line_start_ = true;
   }
 
+  // Everything up to the next pause goes out in one piece.
   void bytes(std::string_view text) {
     while (!text.empty()) {
-      const std::size_t end = text.find('\n');
-      if (end == std::string_view::npos) {
-        console_.print(text);
-        last_ = text.back();
-        return;
+      std::size_t cut = text.size();
+      bool page_full = false;
+      for (std::size_t at = 0;;) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) break;
+        at = end + 1;
+        if (++lines_ >= kPageLines) {
+          cut = at;
+          page_full = true;
+          break;
+        }
       }
-      console_.print(text.substr(0, end + 1));
-      last_ = '\n';
-      text.remove_prefix(end + 1);
-      if (++lines_ >= kPageLines) {
+      console_.print(text.substr(0, cut));
+      at_line_start_ = text[cut - 1] == '\n';
+      text.remove_prefix(cut);
+      if (page_full) {
         console_.pause_for_key();
         lines_ = 0;
       }
@@ -46,7 +54,7 @@ class PagedPrinter {
   }
 
   void note(FileDamage damage) {
-    if (last_ != '\n' && last_ != '\0') bytes("\n");
+    if (!at_line_start_) bytes("\n");
     bytes("-- " + std::string(damage_text(damage)) + " --\n");
   }
 
@@ -55,13 +63,12 @@ class PagedPrinter {
       console_.pause_for_key();
       lines_ = 0;
     }
-    last_ = '\0';
   }
 
  private:
   Console& console_;
   int lines_ = 0;
-  char last_ = '\0';
+  bool at_line_start_ = true;
 };
 
 void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {

@@ -19,7 +19,7 @@ CommandOutcome command_open(Session& session, const TypedLine&) {
     console.print("File name:");
     const auto answer = console.read_line();
     if (!answer) {
-      console.print("\n");
+      if (console.input_is_terminal()) console.print("\n");
       return CommandOutcome::prompt;
     }
     if (!answer->empty() && (*answer)[0] == '?') {
