@@ -99,6 +99,32 @@ class Extractor {
     if (!sub->set_times(e.date, e.time)) cant_write(dest, name);
   }
 
+  // Writes the run just read, but only the bytes the image holds: a
+  // cluster past the end of the image file stays a hole of zeros, so a
+  // bogus chain costs no disk.
+  bool write_present(HostFile& file, const std::vector<std::uint16_t>& chain, std::uint32_t index,
+                     std::uint64_t offset, std::uint32_t bytes) {
+    const std::uint32_t cluster = image_.geometry.cluster_size();
+    std::uint32_t start = 0;  // the pending segment: [start, end) of the buffer
+    std::uint32_t end = 0;
+    bool ok = true;
+    for (std::uint32_t k = 0; k * std::uint64_t{cluster} < bytes; ++k) {
+      const std::uint32_t at = k * cluster;
+      const std::uint32_t want = std::min(cluster, bytes - at);
+      const auto present = static_cast<std::uint32_t>(
+          std::min<std::size_t>(want, image_.cluster_block(chain[index + k]).bytes.size()));
+      if (present > 0 && at == end) {
+        end = at + present;
+      } else if (present > 0) {
+        ok = file.write_at(offset + start, {buffer_.data() + start, end - start}) && ok;
+        start = at;
+        end = at + present;
+      }
+    }
+    if (end > start) ok = file.write_at(offset + start, {buffer_.data() + start, end - start}) && ok;
+    return ok;
+  }
+
   void copy_file(const DirEntry& e, const std::string& name, HostDir& dest) {
     console_.print("\"" + name + "\" ");
     if (!writable_name(name)) {
@@ -127,7 +153,7 @@ class Extractor {
       if (run.beyond_image) damage = FileDamage::beyond_image;
       const std::uint32_t bytes = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(left, std::uint64_t{run.clusters} * cluster));
-      written = file->write_at(offset, {buffer_.data(), bytes}) && written;
+      written = write_present(*file, *chain, index, offset, bytes) && written;
       offset += bytes;
       left -= bytes;
       index += run.clusters;

@@ -72,8 +72,9 @@ class PagedPrinter {
 };
 
 void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
+  // Shows what the image holds of the file: the display ends early, with
+  // a note, where the chain ends or the image file does.
   std::uint32_t remaining = e.size;
-  bool beyond_image = false;
   const auto chain = image.chain(e.first_cluster);
   for (std::uint16_t cluster : *chain) {
     if (remaining == 0) break;
@@ -82,17 +83,12 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
     const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
     out.bytes({reinterpret_cast<const char*>(block.bytes.data()), present});
     if (present < wanted) {
-      // The image file ends inside this cluster: the rest reads as zeros.
-      out.bytes(std::string(wanted - present, '\0'));
-      beyond_image = true;
+      out.note(FileDamage::beyond_image);
+      return;
     }
     remaining -= wanted;
   }
-  if (remaining > 0) {
-    out.note(FileDamage::chain_short);
-  } else if (beyond_image) {
-    out.note(FileDamage::beyond_image);
-  }
+  if (remaining > 0) out.note(FileDamage::chain_short);
 }
 
 CommandOutcome show_matching(Session& session, const TypedLine& line, std::size_t pattern_at) {
