@@ -26,3 +26,14 @@ asan:
 
 clean:
 	rm -rf $(BUILD) build-asan
+
+# The libFuzzer targets (clang, ASan, UBSan) in build-fuzz, each run for
+# FUZZ_SECONDS from a fixed seed; any finding fails. See fuzz/run_fuzzers.sh.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz fuzz-coverage
+fuzz:
+	BUILD=build-fuzz JOBS=$(JOBS) fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
+
+# Line coverage of image/, extract/ and shell/ by the regression corpus (build-cov).
+fuzz-coverage:
+	BUILD=build-cov JOBS=$(JOBS) fuzz/coverage.sh

@@ -64,16 +64,25 @@ void Console::printf(const char* format, ...) {
   print(text);
 }
 
-void Console::print_host(std::string_view host_text) {
+void Console::release_pending() {
   if (convert_ && decoder_.pending()) {
     scratch_.clear();
     decoder_.finish(scratch_);
     out_.write(scratch_);
   }
+}
+
+void Console::print_host(std::string_view host_text) {
+  release_pending();
   emit(host_text);
 }
 
-void Console::print_text(std::string_view utf8) { print(utf8_to_cp932(utf8)); }
+// A lead byte left over from image text (a file that ends in half a
+// character) must not swallow the first byte of the program's own text.
+void Console::print_text(std::string_view utf8) {
+  release_pending();
+  print(utf8_to_cp932(utf8));
+}
 
 void Console::print_text_line(std::string_view utf8) {
   print_text(utf8);

@@ -58,6 +58,8 @@ class Console {
 
  private:
   void emit(std::string_view bytes);
+  // Writes a lead byte still waiting for its trail byte as it is.
+  void release_pending();
 
   OutputSink& out_;
   InputSource& in_;

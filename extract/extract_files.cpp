@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "extract/read_run.h"
@@ -63,6 +64,13 @@ class Extractor {
     cant_write(dest, name);
   }
 
+  // Each host path is made once in a walk: a second entry of the same name
+  // (a damaged directory, or two stored names that become one host name)
+  // would land on the first and silently replace what it wrote.
+  bool claim_name(const HostDir& dest, const std::string& name) {
+    return made_.insert(dest.path_of(name)).second;
+  }
+
   void copy_directory(const DirEntry& e, const std::string& name, std::uint16_t dir_cluster,
                       HostDir& dest) {
     const std::uint16_t first = e.first_cluster;
@@ -78,6 +86,18 @@ class Extractor {
     }
     if (!writable_name(name)) {
       cant_write(dest, name);
+      return;
+    }
+    // A sound disk gives every directory clusters of its own. Copying one
+    // that another entry reached already would copy the same tree again, and
+    // directories that share clusters level after level multiply the work
+    // without end.
+    if (!image_.chain(first)->empty() && !copied_dirs_.insert(first).second) {
+      console_.print("\"" + name + "\" shares its clusters with a directory copied before it; not copied.\n");
+      return;
+    }
+    if (!claim_name(dest, name)) {
+      console_.print("\"" + name + "\" has the same name as an entry before it; not copied.\n");
       return;
     }
     HostRefusal why = HostRefusal::none;
@@ -131,6 +151,10 @@ class Extractor {
       cant_write(dest, name);
       return;
     }
+    if (!claim_name(dest, name)) {
+      console_.print("has the same name as an entry before it; not copied.\n");
+      return;
+    }
     HostRefusal why = HostRefusal::none;
     auto file = dest.create_file(name, why);
     if (!file) {
@@ -171,6 +195,8 @@ class Extractor {
   Console& console_;
   std::vector<std::uint8_t>& buffer_;
   std::vector<std::uint16_t> ancestors_;
+  std::set<std::string> made_;              // host paths made in this walk
+  std::set<std::uint16_t> copied_dirs_;     // first clusters of the directories copied
   bool ok_ = true;
 };
 

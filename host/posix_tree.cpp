@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "host/file_times.h"
 #include "host/host_name.h"
@@ -102,7 +103,9 @@ class PosixDir : public HostDir {
     }
     Fd sub(openat(fd_.get(), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (sub.get() < 0) {
-      why = refusal_for(errno);
+      // With O_DIRECTORY a link in the way fails as ENOTDIR, not ELOOP.
+      const int error = errno;
+      why = is_symlink_at(fd_.get(), host) ? HostRefusal::symlink : refusal_for(error);
       return nullptr;
     }
     return std::make_unique<PosixDir>(std::move(sub), path_ + host + "/", convert_);
@@ -155,6 +158,10 @@ class PosixDir : public HostDir {
 }  // namespace
 
 std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool convert_names) {
+  // A write past the file-size limit (`ulimit -f`) must fail with EFBIG and
+  // be reported like any other failed write, not end the whole run.
+  static const bool file_size_signal_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)file_size_signal_ignored;
   return std::make_unique<PosixDir>(prefix, convert_names);
 }
 

@@ -10,6 +10,10 @@ unsigned char fold(unsigned char c) {
 }  // namespace
 
 bool match_pattern(std::string_view name, std::string_view pattern) {
+  // Each text ends at its first zero byte, as the C strings of the image and
+  // the typed line do: nothing after it is compared.
+  name = name.substr(0, name.find('\0'));
+  pattern = pattern.substr(0, pattern.find('\0'));
   std::size_t n = 0;
   std::size_t p = 0;
   // An ended string supplies a zero byte, as a C string would.

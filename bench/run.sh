@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Extraction speed of brv against mtools and 7-Zip on the same images.
+#
+#   bench/run.sh [BRV] [REPETITIONS] [IMAGES]
+#
+# BRV defaults to build/brv, REPETITIONS to 5, IMAGES (the batch) to 50.
+# Builds a batch of 2HD disks (mkfs.fat + mcopy, about 1 MB of files each,
+# some in sub-directories) and one 15 MB FAT12 disk with 4 KiB clusters
+# holding about 12 MB, then times, in turns within each repetition:
+#   - the batch: `brv -e` on all images in ONE process, `mcopy -s -m` per
+#     image, `7z x` per image (and, for reference, `brv -e` per image);
+#   - the large disk alone, with each tool;
+#   - as the floor, `cp -a` of the same host files in one process.
+# Everything happens in a fresh directory under $TMPDIR (default /tmp); set
+# TMPDIR=/dev/shm to take the disk out of the figures.
+# Wall-clock time (date +%s%N) of each run, median over the repetitions;
+# the ratios are peer time / brv time (above 1: brv is faster).
+# Every tool extracts into a fresh directory; the trees are checked to be
+# equal once, so that no tool is timed doing less than the others.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BRV=$(realpath "${1:-$ROOT/build/brv}")
+REPS=${2:-5}
+IMAGES=${3:-50}
+[ -x "$BRV" ] || { echo "no brv at $BRV (build it first: make)" >&2; exit 2; }
+for tool in mkfs.fat mcopy 7z; do
+  command -v "$tool" >/dev/null || { echo "bench needs $tool" >&2; exit 2; }
+done
+
+export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+: >"$WORK/mtoolsrc"
+export MTOOLSRC=$WORK/mtoolsrc
+cd "$WORK"
+
+# file PATH SIZE: random bytes, with a DOS-representable even-second date.
+n_file=0
+file() {
+  head -c "$2" /dev/urandom >"$1"
+  touch -d "@$((946684800 + n_file * 7202))" "$1"
+  n_file=$((n_file + 1))
+}
+
+format() { # IMG KIB SECTOR SPC
+  mkfs.fat -C "$1" "$2" -S "$3" -s "$4" -f 2 -r 192 -R 1 -F 12 >/dev/null
+}
+
+# One 2HD disk, about 1 MB: its own top directory Dnn (so that the batch
+# lands in one tree without overwrites), files in the root too.
+batch_image() {
+  local n=$1 src=$WORK/src/$1 i
+  mkdir -p "$src/D$n/SUB/DEEP" "$src/D$n/DATA"
+  file "$src/R${n}BIG.BIN" 400000
+  for ((i = 0; i < 10; i++)); do file "$src/D$n/DATA/F$i.DAT" 30000; done
+  for ((i = 0; i < 20; i++)); do file "$src/D$n/SUB/S$i.TXT" 10000; done
+  for ((i = 0; i < 30; i++)); do file "$src/D$n/SUB/DEEP/T$i.TXT" $((200 + i * 50)); done
+  file "$src/D$n/README.TXT" 3000
+  format "disk$n.img" 1232 1024 1
+  mcopy -s -m -i "disk$n.img" "$src"/* ::
+}
+
+echo "building $IMAGES 2HD images and one large 4 KiB-cluster image..."
+batch=()
+batch_src=()
+for ((k = 1; k <= IMAGES; k++)); do
+  n=$(printf %02d "$k")
+  batch_image "$n"
+  batch+=("disk$n.img")
+  batch_src+=("src/$n/.")
+done
+mkdir -p src/large/BIG/MORE src/large/SMALL
+for ((i = 0; i < 4; i++)); do file "src/large/BIG/L$i.BIN" 2097152; done
+for ((i = 0; i < 20; i++)); do file "src/large/BIG/MORE/M$i.BIN" 150000; done
+for ((i = 0; i < 100; i++)); do file "src/large/SMALL/S$i.TXT" 10000; done
+format large.img 15360 512 8
+mcopy -s -m -i large.img src/large/* ::
+batch_bytes=$(du -sb src | awk '{print $1}')
+large_bytes=$(du -sb src/large | awk '{print $1}')
+batch_bytes=$((batch_bytes - large_bytes))
+
+# Runs, each into a fresh directory.
+run_brv_batch() { "$BRV" -e"$1" "${batch[@]}" >/dev/null; }
+run_brv_each() { local i; for i in "${batch[@]}"; do "$BRV" -e"$1" "$i" >/dev/null; done; }
+run_mcopy_batch() {
+  local i
+  mkdir -p "$1"
+  for i in "${batch[@]}"; do mcopy -s -m -n -i "$i" '::*' "$1/"; done
+}
+run_7z_batch() { local i; for i in "${batch[@]}"; do 7z x -y -o"$1" "$i" >/dev/null; done; }
+run_brv_large() { "$BRV" -e"$1" large.img >/dev/null; }
+run_mcopy_large() { mkdir -p "$1"; mcopy -s -m -n -i large.img '::*' "$1/"; }
+run_7z_large() { 7z x -y -o"$1" large.img >/dev/null; }
+# The floor: the same files copied host to host by one cp process.
+run_cp_batch() { mkdir -p "$1"; cp -a "${batch_src[@]}" "$1/"; }
+run_cp_large() { mkdir -p "$1"; cp -a src/large/. "$1/"; }
+
+# Check once that every tool extracts the same tree.
+for t in brv_batch brv_each mcopy_batch 7z_batch cp_batch brv_large mcopy_large 7z_large cp_large; do
+  rm -rf "check.$t"
+  "run_$t" "check.$t"
+done
+for t in brv_each mcopy_batch 7z_batch cp_batch; do
+  diff -r check.brv_batch "check.$t" >/dev/null || { echo "batch: $t extracted another tree than brv" >&2; exit 1; }
+done
+for t in mcopy_large 7z_large cp_large; do
+  diff -r check.brv_large "check.$t" >/dev/null || { echo "large: $t extracted another tree than brv" >&2; exit 1; }
+done
+diff -r check.brv_large src/large >/dev/null || { echo "large: brv's tree is not the source tree" >&2; exit 1; }
+rm -rf check.*
+sync
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+declare -A times
+order=(brv_batch mcopy_batch 7z_batch brv_each cp_batch brv_large mcopy_large 7z_large cp_large)
+for ((r = 1; r <= REPS; r++)); do
+  for t in "${order[@]}"; do
+    rm -rf out
+    sync # no write-back of the previous run inside this one
+    start=$(now_ms)
+    "run_$t" out
+    end=$(now_ms)
+    times[$t]+="$((end - start)) "
+  done
+  echo "repetition $r/$REPS done"
+done
+rm -rf out
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
+
+declare -A med
+for t in "${order[@]}"; do med[$t]=$(median "${times[$t]}"); done
+
+echo
+echo "machine: $(nproc) CPUs, $(uname -srm); $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "tools: $(mcopy --version | head -1); $(7z | sed -n 's/^\(7-Zip[^:]*\) :.*/\1/p' | head -1)"
+printf 'batch: %d 2HD images, %d bytes of files; large: 1 image, %d bytes of files\n' \
+  "$IMAGES" "$batch_bytes" "$large_bytes"
+echo "median of $REPS wall-clock runs, milliseconds (all runs: ms)"
+echo
+printf '%-36s %8s %10s  %s\n' "run" "median" "peer/brv" "all runs"
+row() { printf '%-36s %8s %10s  %s\n' "$1" "${med[$2]}" "$3" "${times[$2]}"; }
+row "batch: brv -e, one process" brv_batch ""
+row "batch: mcopy -s -m, per image" mcopy_batch "$(ratio "${med[mcopy_batch]}" "${med[brv_batch]}")"
+row "batch: 7z x, per image" 7z_batch "$(ratio "${med[7z_batch]}" "${med[brv_batch]}")"
+row "batch: brv -e, per image (reference)" brv_each "$(ratio "${med[brv_each]}" "${med[brv_batch]}")"
+row "batch: cp -a of the files (floor)" cp_batch "$(ratio "${med[cp_batch]}" "${med[brv_batch]}")"
+row "large: brv -e" brv_large ""
+row "large: mcopy -s -m" mcopy_large "$(ratio "${med[mcopy_large]}" "${med[brv_large]}")"
+row "large: 7z x" 7z_large "$(ratio "${med[7z_large]}" "${med[brv_large]}")"
+row "large: cp -a of the files (floor)" cp_large "$(ratio "${med[cp_large]}" "${med[brv_large]}")"

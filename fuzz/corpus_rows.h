@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The regression rows of the fuzz targets, built in code: hostile and
+// damaged images for walk_image() and extract_image(), and abusive typed
+// input for type_lines(). The corpus replay runs every row; make_corpus
+// writes the small ones out as fuzzing seeds.
+namespace brv::fuzz {
+
+struct CorpusRow {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::vector<CorpusRow> image_rows();
+// A script whose first byte is even runs on a UTF-8 terminal, odd on a
+// Shift-JIS one (see type_lines()): rows start with "\n" or "\r\n" to choose.
+std::vector<CorpusRow> prompt_rows();
+
+}  // namespace brv::fuzz

@@ -1,0 +1,429 @@
+// The real binary: banner, usage, options, the image arguments and their
+// expansion, exit statuses, and whole runs through a pipe in both codesets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/fat_builder.h"
+#include "tests/support/harness.h"
+
+namespace brv::testing {
+namespace {
+
+constexpr const char* kUsage =
+    "\n使い方: >BRV.EXE [option] filename\n\noptions: -h  使い方の表示（この画面）\n         -e[コピー先]\n             指定されたディスクイメージファイル内のファイルを全て\n             コピー先にコピー。コピー先を省略するとカレントディレ\n             クトリにコピーされる  例、-eD:\\soft\\ \n         -2  強制2HDモード\n         -d  強制DCUモード\n";
+
+constexpr const char* kReport2hd =
+    "\n   sector size = 1024 Byte\n  crastor size = 1 sector\n  FAT location = 1 sector\n"
+    "FAT copynumber = 2\n      FAT size = 2 sector\nMax root files = 192 files\n\n(help:コマンド説明)\n";
+constexpr const char* kReportZeros =
+    "\n   sector size = 0 Byte\n  crastor size = 0 sector\n  FAT location = 0 sector\n"
+    "FAT copynumber = 0\n      FAT size = 0 sector\nMax root files = 0 files\n\n(help:コマンド説明)\n";
+
+constexpr const char* kHelpText =
+    "\n------- Commands -------\nclose         今操作しているディスクイメージファイルを閉じる\nopen          ディスクイメージファイルを開く\ndir [/p]      ディスクイメージファイル内のファイルリスト表示\n　　　　　  　pオプションで１画面ごとにキー入力待ち\ncd dirname    ディスクイメージファイル内のディレクトリ移動\n            （\\は使用不可）  使用例. >cd ..  >cd bin\ncopy filename [コピー先]\n              ディスクイメージファイル内のファイルをコピー先にコピー（ワイル\n              ドカード使用可）　コピー先を省略するとカレントディレクトリにな\n              る\ncat filename  ファイルの内容を表示（ワイルドカード使用可）\ntype filename 'cat'と同じ\nend           プログラムの終了\n. MSDOSｺﾏﾝﾄﾞ  ＭＳ－ＤＯＳコマンドの実行\nhelp          コマンドの説明（この文章）\n\n";
+
+constexpr const char* kOpenHint = "?filenameでファイルの検索（ワイルドカード使用可）";
+constexpr const char* kPauseText = "準備が出来たらどれかキーを押してください...";
+
+constexpr const char* kReadmeListing =
+    "README   TXT        7 95-03-03   12:34\n"
+    "        1 個               7 バイトのファイルがあります\n\n";
+constexpr const char* kEmptyListing = "        0 個               0 バイトのファイルがあります\n\n";
+
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
+
+std::string heading(const std::string& path) { return "\nbrv : " + path + "\n\n"; }
+
+std::vector<std::uint8_t> readme_disk(bool dcu = false) {
+  FatBuilder disk;
+  disk.add_file(0, "README.TXT", "hello\r\n", dos_date(1995, 3, 3), dos_time(12, 34, 0));
+  return disk.image(dcu);
+}
+
+std::vector<std::uint8_t> notes_disk() {
+  FatBuilder disk;
+  disk.add_file(0, "NOTES.DOC", "abc", dos_date(2001, 12, 24), dos_time(23, 59, 58));
+  return disk.image();
+}
+
+// Checks the banner at the start of `out`: the bell, the first box as fixed
+// text, and two framed boxes whose middle lines are ASCII filling them
+// exactly. Returns what follows the banner's line end.
+std::string after_banner(const std::string& out) {
+  const std::string box2_edge = "              +---------------------------------+";
+  const std::string box3_edge = "                               +----------------------------+";
+  const std::vector<std::string> top = {
+      "\a#=================================#", "H                                 H",
+      "H         << Brevanto >>          H",   "H                        Ver1.1   H",
+      "#=================================#",   box2_edge,
+  };
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (lines.size() < 11) {
+    const std::size_t end = out.find('\n', at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "the banner is cut short:\n" << out;
+      return "";
+    }
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  for (std::size_t i = 0; i < top.size(); ++i) EXPECT_EQ(lines[i], top[i]) << "banner line " << i + 1;
+  const auto expect_middle = [](const std::string& line, std::size_t indent, std::size_t width) {
+    ASSERT_EQ(line.size(), indent + width + 2) << line;
+    EXPECT_EQ(line.substr(0, indent), std::string(indent, ' ')) << line;
+    EXPECT_EQ(line[indent], '|') << line;
+    EXPECT_EQ(line.back(), '|') << line;
+    const std::string text = line.substr(indent + 1, width);
+    for (char c : text) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "not plain ASCII: " << line;
+    EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << "the box holds no text";
+  };
+  expect_middle(lines[6], 14, 33);
+  EXPECT_EQ(lines[7], box2_edge);
+  EXPECT_EQ(lines[8], box3_edge);
+  expect_middle(lines[9], 31, 28);
+  EXPECT_EQ(lines[10], box3_edge);
+  return out.substr(at);
+}
+
+// A fresh folder with the named images in it.
+std::string folder_with(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files) {
+  const std::string dir = make_temp_dir();
+  for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
+  return dir;
+}
+
+// The paths of the headings, in the order they came.
+std::vector<std::string> headings_in(const std::string& out) {
+  std::vector<std::string> paths;
+  const std::string mark = "\nbrv : ";
+  for (std::size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    const std::size_t start = at + mark.size();
+    paths.push_back(out.substr(start, out.find('\n', start) - start));
+  }
+  return paths;
+}
+
+TEST(CliBanner, ComesFirstInEitherCodesetAndEndsWithALineEnd) {
+  for (const auto& env : {kUtf8, kShiftJis}) {
+    SCOPED_TRACE(env[0]);
+    const ProcessResult r = run_brv({}, "", env);
+    EXPECT_TRUE(r.out.starts_with("\a#===")) << r.out;
+    EXPECT_TRUE(after_banner(r.out).starts_with("\n")) << r.out;
+  }
+}
+
+TEST(CliUsage, IsShownWithoutAnImageOrWithDashHAndNothingIsOpened) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{}, 2},
+      {{"-h"}, 0},
+      {{"-H"}, 0},
+      {{"-e"}, 2},
+      {{"-x"}, 2},
+      {{"-e", "-2", "-d"}, 2},
+      {{"-h", "A.IMG"}, 0},
+      {{"-H", "A.IMG"}, 0},
+      {{"A.IMG", "-h"}, 0},
+  };
+  for (const auto& env : {kUtf8, kShiftJis}) {
+    for (const auto& c : cases) {
+      std::string name = env[0];
+      for (const auto& a : c.args) name += " " + a;
+      SCOPED_TRACE(name);
+      // No input: the usage text ends the run before any is read.
+      const ProcessResult r = run_brv(c.args, "", env, dir);
+      EXPECT_EQ(r.status, c.status);
+      const std::string usage = env == kShiftJis ? sjis(kUsage) : std::string(kUsage);
+      EXPECT_EQ(after_banner(r.out), usage + "\n");
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+TEST(CliRun, OneImageFromBannerToTheEndOfInput) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  for (const auto& env : {kUtf8, kShiftJis}) {
+    SCOPED_TRACE(env[0]);
+    const bool sj = env == kShiftJis;
+    const auto t = [sj](std::string_view utf8) { return sj ? sjis(utf8) : std::string(utf8); };
+    const ProcessResult r = run_brv({"A.IMG"}, "help\ndir\n", env, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + t(kReport2hd) + "A.IMG\\>" + t(kHelpText) + "\n" +
+                                       "A.IMG\\>" + t(kReadmeListing) + "A.IMG\\>");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
+  FatBuilder disk;
+  std::string listing;
+  for (int i = 1; i <= 20; ++i) {
+    char name[16], line[64];
+    std::snprintf(name, sizeof name, "F%02d.TXT", i);
+    std::snprintf(line, sizeof line, "F%02d      TXT        0 80-00-00   00:00\n", i);
+    disk.add_raw_entry(0, make_entry(name, 0x20, 0, 0, 0, 0));
+    listing += line;
+  }
+  const std::string dir = folder_with({{"A.IMG", disk.image()}});
+  const ProcessResult r = run_brv({"A.IMG"}, "dir /p\nxdir\n", kUtf8, dir);
+  const std::string once = listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
+  EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + once + "A.IMG\\>" + listing +
+                                     "       20 個               0 バイトのファイルがあります\n\n" + "A.IMG\\>");
+}
+
+TEST(CliRun, CrLfLineEndsAreTakenAsLineEnds) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}, {"B.IMG", notes_disk()}});
+  const ProcessResult r = run_brv({"A.IMG", "B.IMG"}, "dir\r\nclose\r\nend\r\n", kUtf8, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + kReadmeListing + "A.IMG\\>" +
+                                     heading("B.IMG") + kReport2hd + "B.IMG\\>");
+}
+
+TEST(CliArguments, ExitStatusesAndWhichImagesAreHandled) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}, {"B.IMG", notes_disk()}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::vector<std::string> handled;
+    int status;
+    std::vector<std::string> missing;  // arguments the note on standard error names
+  };
+  const std::vector<Case> cases = {
+      {"end", {"A.IMG"}, "end\n", {"A.IMG"}, 0, {}},
+      {"end of input", {"A.IMG"}, "", {"A.IMG"}, 0, {}},
+      {"close after the last image", {"A.IMG"}, "close\n", {"A.IMG"}, 0, {}},
+      {"close moves to the next image", {"A.IMG", "B.IMG"}, "close\n", {"A.IMG", "B.IMG"}, 0, {}},
+      {"end stops the run", {"A.IMG", "B.IMG"}, "end\nclose\n", {"A.IMG"}, 0, {}},
+      {"arguments in the order given", {"B.IMG", "A.IMG"}, "close\nclose\n", {"B.IMG", "A.IMG"}, 0, {}},
+      {"a missing image, then a good one", {"NOPE.IMG", "A.IMG"}, "close\n", {"A.IMG"}, 1, {"NOPE.IMG"}},
+      {"a good image, then a missing one", {"A.IMG", "NOPE.IMG"}, "close\n", {"A.IMG"}, 1, {"NOPE.IMG"}},
+      {"end is 0 even after a missing image", {"NOPE.IMG", "A.IMG"}, "end\n", {"A.IMG"}, 0, {"NOPE.IMG"}},
+      {"so is the end of input", {"NOPE.IMG", "A.IMG"}, "", {"A.IMG"}, 0, {"NOPE.IMG"}},
+      {"the end of input stops the run", {"A.IMG", "B.IMG"}, "dir\n", {"A.IMG"}, 0, {}},
+      {"only a missing image", {"NOPE.IMG"}, "", {}, 1, {"NOPE.IMG"}},
+      {"a pattern that matches nothing", {"*.XYZ", "B.IMG"}, "close\n", {"B.IMG"}, 1, {"*.XYZ"}},
+      {"an unknown option is ignored", {"-x", "A.IMG"}, "close\n", {"A.IMG"}, 0, {}},
+      {"-hx is no -h", {"-hx", "A.IMG"}, "close\n", {"A.IMG"}, 0, {}},
+      {"options after the image", {"A.IMG", "-x"}, "close\n", {"A.IMG"}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = run_brv(c.args, c.input, kUtf8, dir);
+    EXPECT_EQ(r.status, c.status);
+    const std::string rest = after_banner(r.out);
+    EXPECT_EQ(headings_in(rest), c.handled);
+    for (const auto& m : c.missing) {
+      EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+      EXPECT_EQ(rest.find(m), std::string::npos) << "nothing on standard output for " << m;
+    }
+    // One line on standard error for each argument that named no image.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(r.err.begin(), r.err.end(), '\n')), c.missing.size()) << r.err;
+    if (c.handled.empty()) {
+      EXPECT_EQ(rest, "");
+    }
+  }
+}
+
+TEST(CliArguments, AQuotedPatternIsExpandedSortedAndOnlyRegularFilesAreHandled) {
+  const std::string dir = make_temp_dir();
+  ASSERT_EQ(mkdir((dir + "/imgs").c_str(), 0755), 0);
+  for (const std::string name : {"C.IMG", "A.IMG", "B.IMG", ".H.IMG", "notes.txt"})
+    write_file(dir + "/imgs/" + name, readme_disk());
+  ASSERT_EQ(mkdir((dir + "/imgs/D.IMG").c_str(), 0755), 0);
+  const std::string closes = "close\nclose\nclose\nclose\nclose\n";
+  {
+    const ProcessResult r = run_brv({"imgs/*.IMG"}, closes, kUtf8, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(headings_in(after_banner(r.out)),
+              (std::vector<std::string>{"imgs/A.IMG", "imgs/B.IMG", "imgs/C.IMG"}));
+    EXPECT_EQ(r.err, "");
+  }
+  {
+    const ProcessResult r = run_brv({"imgs/[CB].IMG", "imgs/A.IMG"}, closes, kUtf8, dir);
+    EXPECT_EQ(headings_in(after_banner(r.out)),
+              (std::vector<std::string>{"imgs/B.IMG", "imgs/C.IMG", "imgs/A.IMG"}));
+  }
+  {
+    const ProcessResult r = run_brv({"imgs/?.IMG"}, closes, kUtf8, dir);
+    EXPECT_EQ(headings_in(after_banner(r.out)),
+              (std::vector<std::string>{"imgs/A.IMG", "imgs/B.IMG", "imgs/C.IMG"}));
+  }
+  {
+    SCOPED_TRACE("a directory named on its own");
+    const ProcessResult r = run_brv({"imgs/D.IMG", "imgs/A.IMG"}, closes, kUtf8, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(headings_in(after_banner(r.out)), (std::vector<std::string>{"imgs/A.IMG"}));
+    EXPECT_NE(r.err.find("imgs/D.IMG"), std::string::npos) << r.err;
+  }
+  {
+    SCOPED_TRACE("a pattern that matches only a directory");
+    const ProcessResult r = run_brv({"imgs/D*"}, closes, kUtf8, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(after_banner(r.out), "");
+  }
+}
+
+TEST(CliOptions, DashTwoGivesTheFixed2hdGeometryOverADamagedBootSector) {
+  FatBuilder disk;
+  disk.add_file(0, "README.TXT", "hello\r\n", dos_date(1995, 3, 3), dos_time(12, 34, 0));
+  auto& b = disk.bytes();
+  b[11] = 0xE8;  // 1000-byte sectors
+  b[12] = 0x03;
+  for (std::size_t i = 13; i < 24; ++i) b[i] = 0xFF;
+  std::vector<std::uint8_t> dcu = disk.image(true);
+  const std::string dir = folder_with({{"BAD.IMG", disk.image()}, {"BAD.DCU", dcu}});
+  {
+    const ProcessResult r = run_brv({"BAD.IMG"}, "dir\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out), heading("BAD.IMG") + "error\n" + "no file>" + "Please open file\n\n" + "no file>");
+  }
+  {
+    const ProcessResult r = run_brv({"-2", "BAD.IMG"}, "dir\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out),
+              heading("BAD.IMG") + kReport2hd + "BAD.IMG\\>" + kReadmeListing + "BAD.IMG\\>");
+  }
+  {
+    SCOPED_TRACE("-2 still skips the header of a DCU image");
+    const ProcessResult r = run_brv({"BAD.DCU", "-2"}, "dir\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out), heading("BAD.DCU") + "This file is DCUfile\n" + kReport2hd + "BAD.DCU\\>" +
+                                       kReadmeListing + "BAD.DCU\\>");
+  }
+}
+
+TEST(CliOptions, DcuImagesAreKnownByTheLastThreeCharactersOrByDashD) {
+  const std::vector<std::uint8_t> dcu = readme_disk(true);
+  const std::string dir = folder_with(
+      {{"DISK.DCU", dcu}, {"disk.dcp", dcu}, {"Disk.Dcu", dcu}, {"OLDDCU", dcu}, {"DISK.DC", dcu}, {"DISK.FDI", dcu}});
+  struct Case {
+    std::vector<std::string> args;
+    std::string path;
+    bool dcu;
+  };
+  const std::vector<Case> cases = {
+      {{"DISK.DCU"}, "DISK.DCU", true}, {{"disk.dcp"}, "disk.dcp", true},   {{"Disk.Dcu"}, "Disk.Dcu", true},
+      {{"OLDDCU"}, "OLDDCU", true},     {{"DISK.DC"}, "DISK.DC", false},    {{"DISK.FDI"}, "DISK.FDI", false},
+      {{"-d", "DISK.DC"}, "DISK.DC", true}, {{"DISK.FDI", "-D"}, "DISK.FDI", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.args.size() > 1 ? " with -d" : ""));
+    const ProcessResult r = run_brv(c.args, "dir\n", kUtf8, dir);
+    const std::string prompt = c.path + "\\>";
+    // Read as a plain image, the zero header gives a geometry of zeros.
+    const std::string expected = c.dcu ? "This file is DCUfile\n" + std::string(kReport2hd) + prompt + kReadmeListing
+                                       : std::string(kReportZeros) + prompt + kEmptyListing;
+    EXPECT_EQ(after_banner(r.out), heading(c.path) + expected + prompt);
+  }
+}
+
+TEST(CliRun, TheBundledSampleOpensAsPlainAndAsDcu) {
+  for (const std::string name : {"SAMPLE.IMG", "SAMPLE.DCU"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult r = run_brv({name}, "dir\n", kUtf8, BRV_SAMPLES);
+    const std::string rest = after_banner(r.out);
+    const std::string open = heading(name) + (name.ends_with("DCU") ? "This file is DCUfile\n" : "") + kReport2hd;
+    ASSERT_TRUE(rest.starts_with(open + name + "\\>")) << rest;
+    EXPECT_NE(rest.find("README   TXT "), std::string::npos);
+    EXPECT_NE(rest.find("日本語   TXT "), std::string::npos);
+    EXPECT_NE(rest.find("ソフト       <DIR>    "), std::string::npos);
+    EXPECT_TRUE(rest.ends_with("バイトのファイルがあります\n\n" + name + "\\>")) << rest;
+  }
+}
+
+TEST(CliRun, HostNamesShowAsTheHostNamesThem) {
+  const std::string dir = folder_with({{"ディスク.IMG", readme_disk()}});
+  for (const auto& env : {kUtf8, kShiftJis}) {
+    SCOPED_TRACE(env[0]);
+    const ProcessResult r = run_brv({"ディスク.IMG"}, "", env, dir);
+    const std::string report = env == kShiftJis ? sjis(kReport2hd) : std::string(kReport2hd);
+    EXPECT_EQ(after_banner(r.out), heading("ディスク.IMG") + report + "ディスク.IMG\\>");
+  }
+}
+
+TEST(CliRun, AHostCommandRunsAfterPendingOutputIsWrittenAndGetsTheTextAsTyped) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  {
+    const ProcessResult r = run_brv({"A.IMG"}, ". echo hi\n.  \t printf '%s|' one two\nend\n", kUtf8, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + "hi\n" + "A.IMG\\>" + "one|two|" +
+                                       "A.IMG\\>");
+  }
+  {
+    SCOPED_TRACE("typed UTF-8 reaches the shell unconverted");
+    const ProcessResult r = run_brv({"A.IMG"}, ". echo 日本語\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + "日本語\n" + "A.IMG\\>");
+  }
+  {
+    // From a pipe the interactive shell finds no input left for it and ends.
+    SCOPED_TRACE("a dot and a space alone start the shell and come back");
+    const ProcessResult r = run_brv({"A.IMG"}, ". \ndir\n", {"LC_ALL=C.UTF-8", "SHELL=/bin/sh"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_banner(r.out),
+              heading("A.IMG") + kReport2hd + "A.IMG\\>" + "A.IMG\\>" + kReadmeListing + "A.IMG\\>");
+  }
+  {
+    SCOPED_TRACE(".dir is no host command");
+    const ProcessResult r = run_brv({"A.IMG"}, ".echo hi\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + "A.IMG\\>");
+  }
+}
+
+TEST(CliRun, OpenChooserListsTheHostFolderAndOpensTheAnswer) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}, {"B.IMG", notes_disk()}});
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  for (const auto& env : {kUtf8, kShiftJis}) {
+    SCOPED_TRACE(env[0]);
+    const auto t = [&](std::string_view utf8) { return env == kShiftJis ? sjis(utf8) : std::string(utf8); };
+    const ProcessResult r = run_brv({"A.IMG"}, "open\n?*.IMG\n?\nNOPE\nopen\nB.IMG\ndir\nend\n", env, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + t(kReport2hd) + "A.IMG\\>" +         //
+                                       t(kOpenHint) + "\n" + "File name:" + "A.IMG  B.IMG\n" +  //
+                                       "File name:" + "A.IMG  B.IMG  sub/\n" +              //
+                                       "File name:" + "can't open NOPE\n" + "no file>" +    //
+                                       t(kOpenHint) + "\n" + "File name:" + t(kReport2hd) + "B.IMG\\>" +
+                                       "NOTES    DOC        3 01-12-24   23:59\n" +
+                                       t("        1 個               3 バイトのファイルがあります\n\n") + "B.IMG\\>");
+  }
+}
+
+TEST(CliCodeset, TheFirstNonEmptyLocaleVariableDecides) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  struct Case {
+    std::vector<std::string> env;
+    bool sjis_terminal;
+  };
+  const std::vector<Case> cases = {
+      {{"LC_ALL=ja_JP.SJIS"}, true},
+      {{"LC_ALL=ja_JP.Shift_JIS"}, true},
+      {{"LC_ALL=ja_JP.shift-jis"}, true},
+      {{"LC_ALL=CP932"}, true},
+      {{"LC_ALL=ja_JP.Windows-31J"}, true},
+      {{"LC_ALL=ja_JP.MSKANJI"}, true},
+      {{"LC_ALL=", "LC_CTYPE=ja_JP.SJIS", "LANG=C.UTF-8"}, true},
+      {{"LANG=ja_JP.SJIS"}, true},
+      {{"LC_ALL=C.UTF-8", "LANG=ja_JP.SJIS"}, false},
+      {{"LC_CTYPE=ja_JP.UTF-8", "LANG=ja_JP.SJIS"}, false},
+      {{"LANG=ja_JP.eucJP"}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& e : c.env) name += e + " ";
+    SCOPED_TRACE(name);
+    const ProcessResult r = run_brv({"A.IMG"}, "", c.env, dir);
+    EXPECT_EQ(after_banner(r.out),
+              heading("A.IMG") + (c.sjis_terminal ? sjis(kReport2hd) : std::string(kReport2hd)) + "A.IMG\\>");
+  }
+}
+
+}  // namespace
+}  // namespace brv::testing

@@ -1,0 +1,1022 @@
+// The extractor and the cluster run reader, driven in memory: a disk made by
+// the builder, the console into a string, and the host tree in memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extract/extract_files.h"
+#include "extract/read_run.h"
+#include "image/file_damage.h"
+#include "image/image_state.h"
+#include "image/sector_source.h"
+#include "tests/support/fat_builder.h"
+#include "tests/support/harness.h"
+
+namespace brv::testing {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+std::string rep(std::string_view piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// The spinner steps for `clusters` clusters read with one counter from 0.
+std::string spinner_for(int clusters) {
+  static constexpr char kGrowing[] = ".\xA1oO0@";
+  std::string s;
+  for (int i = 0, c = 0; i < clusters; ++i) {
+    if (c < 24) {
+      s += kGrowing[c / 4];
+      s += "\033[1D";
+      ++c;
+    } else {
+      s += '*';
+      c = 0;
+    }
+  }
+  return s;
+}
+
+// The same bytes as a UTF-8 terminal gets them: 0xA1 is U+FF61.
+std::string as_utf8_terminal(const std::string& cp932_spinner) {
+  std::string s;
+  for (char c : cp932_spinner) {
+    if (c == '\xA1') {
+      s += "\xEF\xBD\xA1";
+    } else {
+      s += c;
+    }
+  }
+  return s;
+}
+
+// Contents that hold every byte value, 0x00 and 0xA1 included.
+std::string contents_of(std::size_t n, std::uint32_t seed) {
+  std::string s(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1u;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+// A slot whose 11 name bytes (name and extension) are given raw.
+std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
+                                       std::uint32_t size, std::uint16_t date = 0, std::uint16_t time = 0) {
+  auto e = make_entry("", attribute, date, time, first, size);
+  std::fill(e.begin(), e.begin() + 11, std::uint8_t{' '});
+  std::copy_n(eleven.begin(), std::min<std::size_t>(eleven.size(), 11), e.begin());
+  return e;
+}
+
+// Lays `contents` out in fresh clusters, chained; returns the first.
+std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
+  const std::size_t cs = disk.cluster_size();
+  const std::size_t clusters = (contents.size() + cs - 1) / cs;
+  const std::uint16_t first = disk.allocate(clusters);
+  for (std::size_t k = 0; k < clusters; ++k)
+    disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
+  return first;
+}
+
+ImageState image_from(std::vector<std::uint8_t> bytes) {
+  std::array<std::uint8_t, 24> boot{};
+  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());
+  ImageState image;
+  image.attach(SectorSource(std::make_shared<MemoryImageFile>(std::move(bytes)), 0),
+               DiskGeometry::from_boot_record(boot), false);
+  return image;
+}
+
+// One extraction into the in-memory host tree.
+struct Extraction {
+  explicit Extraction(std::vector<std::uint8_t> disk, bool sjis_terminal = true)
+      : console(out, in, sjis_terminal), image(image_from(std::move(disk))) {}
+
+  bool copy(std::string_view pattern = "*", std::uint16_t dir = kRootCluster, const std::string& prefix = "./") {
+    auto dest = memory_destination(tree, prefix);
+    const bool ok = extract_files(image, console, pattern, dir, *dest);
+    console.finish();
+    return ok;
+  }
+
+  std::set<std::string> files() const {
+    std::set<std::string> s;
+    for (const auto& [path, f] : tree.files) s.insert(path);
+    return s;
+  }
+  std::set<std::string> dirs() const {
+    std::set<std::string> s;
+    for (const auto& [path, t] : tree.dirs) s.insert(path);
+    return s;
+  }
+  std::string bytes(const std::string& path) const {
+    const auto& b = tree.files.at(path).bytes;
+    return {b.begin(), b.end()};
+  }
+
+  StringSink out;
+  ScriptInput in;
+  Console console;
+  ImageState image;
+  MemoryTree tree;
+};
+
+std::size_t count_of(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::string chain_short_line() { return " " + std::string(damage_text(FileDamage::chain_short)) + "\n"; }
+std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::beyond_image)) + "\n"; }
+
+constexpr std::uint32_t kClusters2hd = 1024;  // bytes per 2HD cluster
+
+// ---------------------------------------------------------------------------
+// The spinner
+
+struct StepRow {
+  int before;
+  const char* printed;
+  int after;
+};
+
+TEST(Spinner, EachStepPrintsItsGlyphAndAdvances) {
+  const StepRow rows[] = {
+      {0, ".\033[1D", 1},     {3, ".\033[1D", 4},     {4, "\xA1\033[1D", 5}, {7, "\xA1\033[1D", 8},
+      {8, "o\033[1D", 9},     {11, "o\033[1D", 12},   {12, "O\033[1D", 13},  {15, "O\033[1D", 16},
+      {16, "0\033[1D", 17},   {19, "0\033[1D", 20},   {20, "@\033[1D", 21},  {23, "@\033[1D", 24},
+      {24, "*", 0},
+  };
+  for (const auto& row : rows) {
+    StringSink out;
+    ScriptInput in;
+    Console console(out, in, true);
+    int counter = row.before;
+    spinner_step(console, counter);
+    EXPECT_EQ(out.text, row.printed) << "counter " << row.before;
+    EXPECT_EQ(counter, row.after) << "counter " << row.before;
+  }
+}
+
+TEST(Spinner, GlyphTableIsTheSevenSingleBytes) {
+  EXPECT_EQ(std::string(spinner_glyphs), ".\xA1oO0@*");
+  EXPECT_EQ(sizeof spinner_glyphs, 8u);
+}
+
+TEST(Spinner, SixtyClusterFileLineIsByteExact) {
+  FatBuilder disk;
+  const std::string data = contents_of(60 * kClusters2hd, 1);
+  disk.add_file(0, "SIXTY.DAT", data);
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+
+  const std::string cycle = rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) + rep("o\033[1D", 4) + rep("O\033[1D", 4) +
+                            rep("0\033[1D", 4) + rep("@\033[1D", 4) + "*";
+  const std::string expected = "\"SIXTY.DAT\" " + cycle + cycle + rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) +
+                               rep("o\033[1D", 2) + "\n";
+  EXPECT_EQ(x.out.text, expected);
+  EXPECT_EQ(count_of(x.out.text, "*"), 2u);
+  // The glyph left on screen at the end is 'o'.
+  ASSERT_GE(x.out.text.size(), 6u);
+  EXPECT_EQ(x.out.text.substr(x.out.text.size() - 6), "o\033[1D\n");
+  EXPECT_EQ(x.bytes("./SIXTY.DAT"), data);
+}
+
+TEST(Spinner, UtfEightTerminalGetsTheHalfWidthFullStop) {
+  FatBuilder disk;
+  disk.add_file(0, "SIXTY.DAT", contents_of(60 * kClusters2hd, 2));
+  Extraction x(disk.image(), /*sjis_terminal=*/false);
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.out.text, "\"SIXTY.DAT\" " + as_utf8_terminal(spinner_for(60)) + "\n");
+  EXPECT_NE(x.out.text.find("\xEF\xBD\xA1\033[1D"), std::string::npos);
+  // No lone 0xA1 byte: every one is the tail of U+FF61.
+  for (std::size_t i = 0; i < x.out.text.size(); ++i) {
+    if (x.out.text[i] == '\xA1') {
+      EXPECT_TRUE(i >= 2 && x.out.text.compare(i - 2, 3, "\xEF\xBD\xA1") == 0) << i;
+    }
+  }
+}
+
+TEST(Spinner, CounterCarriesAcrossRunsOfALargeFile) {
+  // More clusters than one run of the copy buffer holds.
+  const std::uint32_t per_run = kCopyBudget / kClusters2hd;
+  const int clusters = static_cast<int>(per_run) + 76;
+  FatBuilder disk;
+  const std::string data = contents_of(static_cast<std::size_t>(clusters) * kClusters2hd - 300, 3);
+  disk.add_file(0, "LARGE.BIN", data);
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.out.text, "\"LARGE.BIN\" " + spinner_for(clusters) + "\n");
+  EXPECT_EQ(x.tree.files.at("./LARGE.BIN").size, data.size());
+  EXPECT_EQ(x.bytes("./LARGE.BIN"), data);
+}
+
+TEST(Spinner, SizeExactlyOneRunNeedsNoFurtherRead) {
+  const std::uint32_t per_run = kCopyBudget / kClusters2hd;
+  FatBuilder disk;
+  const std::string data = contents_of(std::size_t{per_run} * kClusters2hd, 4);
+  disk.add_file(0, "RUN.BIN", data);
+  disk.add_file(0, "NEXT.TXT", "next");
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.out.text, "\"RUN.BIN\" " + spinner_for(static_cast<int>(per_run)) + "\n\"NEXT.TXT\" .\033[1D\n");
+  EXPECT_EQ(x.bytes("./RUN.BIN"), data);
+  EXPECT_EQ(x.bytes("./NEXT.TXT"), "next");
+}
+
+TEST(Spinner, SizeExactlyWholeClustersReadsNoMore) {
+  FatBuilder disk;
+  const std::string data = contents_of(3 * kClusters2hd, 5);
+  disk.add_file(0, "THREE.BIN", data);
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.out.text, "\"THREE.BIN\" " + spinner_for(3) + "\n");
+  EXPECT_EQ(x.bytes("./THREE.BIN"), data);
+}
+
+TEST(Spinner, HundredByteFileReadsOneCluster) {
+  FatBuilder disk;
+  const std::string data = contents_of(100, 6);
+  disk.add_file(0, "HUNDRED.TXT", data, dos_date(1991, 7, 8), dos_time(9, 10, 12));
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.out.text, "\"HUNDRED.TXT\" .\033[1D\n");
+  const MemoryFile& f = x.tree.files.at("./HUNDRED.TXT");
+  EXPECT_EQ(f.size, 100u);
+  EXPECT_EQ(x.bytes("./HUNDRED.TXT"), data);
+  EXPECT_EQ(f.date, dos_date(1991, 7, 8));
+  EXPECT_EQ(f.time, dos_time(9, 10, 12));
+  EXPECT_TRUE(f.finished);
+}
+
+TEST(Spinner, EmptyFileReadsNoClusterButKeepsItsTimes) {
+  // Size 0 reads nothing, whatever its first cluster says.
+  for (const std::uint16_t first : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}}) {
+    FatBuilder disk;
+    const std::uint16_t data = put_data(disk, contents_of(5000, 7));
+    disk.add_raw_entry(0, make_entry("EMPTY.TXT", 0x20, dos_date(1999, 12, 31), dos_time(23, 59, 58),
+                                     first == 2 ? data : first, 0));
+    Extraction x(disk.image());
+    ASSERT_TRUE(x.copy());
+    EXPECT_EQ(x.out.text, "\"EMPTY.TXT\" \n") << "first cluster " << first;
+    ASSERT_EQ(x.tree.files.count("./EMPTY.TXT"), 1u);
+    const MemoryFile& f = x.tree.files.at("./EMPTY.TXT");
+    EXPECT_TRUE(f.bytes.empty());
+    EXPECT_EQ(f.size, 0u);
+    EXPECT_EQ(f.date, dos_date(1999, 12, 31));
+    EXPECT_EQ(f.time, dos_time(23, 59, 58));
+    EXPECT_TRUE(f.finished);
+  }
+}
+
+struct GeometryRow {
+  const char* what;
+  BuildGeometry geometry;
+  int clusters;
+};
+
+TEST(Spinner, RunsFollowTheClusterSizeOfEachGeometry) {
+  const GeometryRow rows[] = {
+      {"2HD", BuildGeometry::pc98_2hd(), 1100},
+      {"720K, 2 sectors a cluster", BuildGeometry::dd_720k(), 700},
+      {"1.44M, 512-byte clusters", BuildGeometry::hd_144m(), 2100},
+      {"4 KiB clusters", BuildGeometry{512, 8, 1, 2, 224, 9, 2880, 0xF0}, 300},
+  };
+  for (const auto& row : rows) {
+    FatBuilder disk(row.geometry);
+    const std::size_t cs = disk.cluster_size();
+    const std::string data = contents_of(static_cast<std::size_t>(row.clusters) * cs - cs / 2, 8);
+    disk.add_file(0, "BIG.DAT", data);
+    Extraction x(disk.image());
+    ASSERT_TRUE(x.copy()) << row.what;
+    EXPECT_EQ(x.out.text, "\"BIG.DAT\" " + spinner_for(row.clusters) + "\n") << row.what;
+    EXPECT_EQ(x.bytes("./BIG.DAT"), data) << row.what;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// read_run on its own
+
+struct RunDisk {
+  RunDisk() {
+    for (int k = 0; k < 10; ++k) {
+      const std::uint16_t c = disk.allocate(1);
+      disk.write_cluster(c, std::string(kClusters2hd, static_cast<char>('A' + k)));
+      chain.push_back(c);
+    }
+    image = image_from(disk.image());
+  }
+  FatBuilder disk;
+  std::vector<std::uint16_t> chain;
+  ImageState image;
+  StringSink out;
+  ScriptInput in;
+  Console console{out, in, true};
+};
+
+TEST(SpinnerReadRun, CountZeroReadsAndPrintsNothing) {
+  RunDisk d;
+  std::vector<std::uint8_t> buffer(kClusters2hd, 0x5A);
+  int counter = 7;
+  const RunRead r = read_run(d.image, d.chain, 0, 0, counter, buffer, d.console);
+  EXPECT_EQ(r.clusters, 0u);
+  EXPECT_EQ(counter, 7);
+  EXPECT_TRUE(d.out.text.empty());
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0x5A; }));
+}
+
+TEST(SpinnerReadRun, ShortChainFillsOnlyWhatItHas) {
+  RunDisk d;
+  const std::vector<std::uint16_t> three(d.chain.begin(), d.chain.begin() + 3);
+  std::vector<std::uint8_t> buffer(10 * kClusters2hd, 0x5A);
+  int counter = 0;
+  const RunRead r = read_run(d.image, three, 0, 10, counter, buffer, d.console);
+  EXPECT_EQ(r.clusters, 3u);
+  EXPECT_FALSE(r.beyond_image);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(d.out.text, spinner_for(3));
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    const auto want = static_cast<std::uint8_t>(i < 3 * kClusters2hd ? 'A' + i / kClusters2hd : 0x5A);
+    ASSERT_EQ(buffer[i], want) << "byte " << i;
+  }
+}
+
+TEST(SpinnerReadRun, FirstIndexBeyondTheChainReadsNothing) {
+  RunDisk d;
+  std::vector<std::uint8_t> buffer(4 * kClusters2hd, 0x5A);
+  int counter = 3;
+  const RunRead r = read_run(d.image, d.chain, 10, 4, counter, buffer, d.console);
+  EXPECT_EQ(r.clusters, 0u);
+  EXPECT_EQ(counter, 3);
+  EXPECT_TRUE(d.out.text.empty());
+}
+
+TEST(SpinnerReadRun, StartsAtTheGivenChainPosition) {
+  RunDisk d;
+  std::vector<std::uint8_t> buffer(2 * kClusters2hd, 0);
+  int counter = 0;
+  const RunRead r = read_run(d.image, d.chain, 4, 2, counter, buffer, d.console);
+  EXPECT_EQ(r.clusters, 2u);
+  EXPECT_EQ(buffer.front(), 'E');
+  EXPECT_EQ(buffer.back(), 'F');
+}
+
+TEST(SpinnerReadRun, CounterAtTwentyFourPrintsTheStarFirst) {
+  RunDisk d;
+  std::vector<std::uint8_t> buffer(2 * kClusters2hd, 0);
+  int counter = 24;
+  read_run(d.image, d.chain, 0, 2, counter, buffer, d.console);
+  EXPECT_EQ(d.out.text, "*.\033[1D");
+  EXPECT_EQ(counter, 1);
+}
+
+TEST(SpinnerReadRun, CounterCarriesFromRunToRun) {
+  RunDisk d;
+  // The chain read three times over, 10 clusters a run: 30 steps in all.
+  std::vector<std::uint16_t> long_chain;
+  for (int i = 0; i < 3; ++i) long_chain.insert(long_chain.end(), d.chain.begin(), d.chain.end());
+  std::vector<std::uint8_t> buffer(10 * kClusters2hd, 0);
+  int counter = 0;
+  for (std::uint32_t first = 0; first < 30; first += 10) read_run(d.image, long_chain, first, 10, counter, buffer, d.console);
+  EXPECT_EQ(d.out.text, spinner_for(30));
+  EXPECT_EQ(counter, 5);
+  // The first '*' comes with the 25th cluster, not with a run's.
+  EXPECT_EQ(d.out.text.find('*'), spinner_for(24).size());
+}
+
+TEST(SpinnerReadRun, ClustersPastTheImageEndReadAsZeros) {
+  RunDisk d;
+  std::vector<std::uint8_t> bytes = d.disk.image();
+  const std::uint64_t cut = d.disk.cluster_offset(d.chain[1]) + 100;
+  bytes.resize(static_cast<std::size_t>(cut));
+  const ImageState cut_image = image_from(bytes);
+  std::vector<std::uint8_t> buffer(3 * kClusters2hd, 0x5A);
+  int counter = 0;
+  const RunRead r = read_run(cut_image, d.chain, 0, 3, counter, buffer, d.console);
+  EXPECT_EQ(r.clusters, 3u);
+  EXPECT_TRUE(r.beyond_image);
+  EXPECT_EQ(d.out.text, spinner_for(3));
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    const auto want = static_cast<std::uint8_t>(i < kClusters2hd ? 'A' : i < kClusters2hd + 100 ? 'B' : 0);
+    ASSERT_EQ(buffer[i], want) << "byte " << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What gets copied, and where
+
+struct AttributeRow {
+  std::uint8_t attribute;
+  const char* name;
+};
+
+TEST(ExtractFiles, EveryKindOfPlainFileIsCopiedWithBytesAndTimes) {
+  const AttributeRow rows[] = {
+      {0x00, "PLAIN.TXT"}, {0x01, "RDONLY.TXT"}, {0x02, "HIDDEN.TXT"},
+      {0x04, "SYSTEM.SYS"}, {0x20, "ARCHIVE.TXT"}, {0x27, "ALL.TXT"},
+  };
+  FatBuilder disk;
+  int minute = 0;
+  for (const auto& row : rows) {
+    disk.add_file(0, row.name, contents_of(1500u + static_cast<unsigned>(minute), static_cast<unsigned>(minute)),
+                  dos_date(1993, 4, 5), dos_time(6, minute, 8), row.attribute);
+    ++minute;
+  }
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  minute = 0;
+  for (const auto& row : rows) {
+    const auto m = static_cast<unsigned>(minute);
+    const std::string path = std::string("./") + row.name;
+    ASSERT_EQ(x.tree.files.count(path), 1u) << path;
+    const MemoryFile& f = x.tree.files.at(path);
+    EXPECT_EQ(x.bytes(path), contents_of(1500u + m, m)) << path;
+    EXPECT_EQ(f.size, 1500u + m) << path;
+    EXPECT_EQ(f.date, dos_date(1993, 4, 5)) << path;
+    EXPECT_EQ(f.time, dos_time(6, minute, 8)) << path;
+    EXPECT_TRUE(f.finished) << path;
+    EXPECT_NE(x.out.text.find("\"" + std::string(row.name) + "\" " + spinner_for(2) + "\n"), std::string::npos) << path;
+    ++minute;
+  }
+  EXPECT_TRUE(x.dirs().empty());
+}
+
+TEST(ExtractFiles, LabelDeletedEmptyAndDotSlotsAreNeverCopied) {
+  FatBuilder disk;
+  disk.add_volume_label("MYDISK");
+  disk.add_file(0, "FIRST.TXT", "first");
+  auto deleted = make_entry("GONE.TXT", 0x20, 0, 0, put_data(disk, "gone"), 4);
+  deleted[0] = 0xE5;
+  disk.add_raw_entry(0, deleted);
+  // An empty slot in the middle, a live one after it, and one in the
+  // second root sector.
+  disk.put_entry(0, 5, make_entry("AFTER.TXT", 0x20, 0, 0, put_data(disk, "after"), 5));
+  disk.put_entry(0, 40, make_entry("LATER.TXT", 0x20, 0, 0, put_data(disk, "later"), 5));
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./FIRST.TXT", "./AFTER.TXT", "./LATER.TXT", "./SUB/IN.TXT"}));
+  EXPECT_EQ(x.dirs(), (std::set<std::string>{"./SUB"}));
+  EXPECT_EQ(x.bytes("./LATER.TXT"), "later");
+  EXPECT_EQ(x.out.text.find("MYDISK"), std::string::npos);
+  EXPECT_EQ(x.out.text.find("GONE"), std::string::npos);
+}
+
+TEST(ExtractFiles, TreeIsRebuiltUnderTheDestination) {
+  FatBuilder disk;
+  disk.add_file(0, "TOP.TXT", "top");
+  const std::uint16_t sub = disk.add_dir(0, "SUB", dos_date(1990, 1, 2), dos_time(3, 4, 6));
+  disk.add_file(sub, "MID.TXT", "mid", dos_date(1990, 2, 3), dos_time(4, 5, 6));
+  const std::uint16_t deep = disk.add_dir(sub, "DEEP", dos_date(1991, 5, 6), dos_time(7, 8, 10));
+  disk.add_file(deep, "LOW.TXT", "low");
+  disk.add_file(deep, "TOP.TXT", "same name, other place");
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy("*", kRootCluster, "out/"));
+  EXPECT_EQ(x.files(), (std::set<std::string>{"out/TOP.TXT", "out/SUB/MID.TXT", "out/SUB/DEEP/LOW.TXT",
+                                              "out/SUB/DEEP/TOP.TXT"}));
+  EXPECT_EQ(x.bytes("out/TOP.TXT"), "top");
+  EXPECT_EQ(x.bytes("out/SUB/DEEP/TOP.TXT"), "same name, other place");
+  EXPECT_EQ(x.tree.files.at("out/SUB/MID.TXT").date, dos_date(1990, 2, 3));
+  ASSERT_EQ(x.dirs(), (std::set<std::string>{"out/SUB", "out/SUB/DEEP"}));
+  EXPECT_EQ(x.tree.dirs.at("out/SUB"), std::make_pair(dos_date(1990, 1, 2), dos_time(3, 4, 6)));
+  EXPECT_EQ(x.tree.dirs.at("out/SUB/DEEP"), std::make_pair(dos_date(1991, 5, 6), dos_time(7, 8, 10)));
+  // A sub-directory has no line of its own, only its files.
+  EXPECT_EQ(x.out.text, "\"TOP.TXT\" .\033[1D\n\"MID.TXT\" .\033[1D\n\"LOW.TXT\" .\033[1D\n\"TOP.TXT\" .\033[1D\n");
+}
+
+TEST(ExtractFiles, MatchingDirectoryBringsItsWholeTree) {
+  FatBuilder disk;
+  disk.add_file(0, "SKIP.TXT", "skip");
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "ANY.DOC", "any");
+  const std::uint16_t deep = disk.add_dir(sub, "DEEP");
+  disk.add_file(deep, "NOEXT", "noext");
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy("SU*"));
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./SUB/ANY.DOC", "./SUB/DEEP/NOEXT"}));
+}
+
+struct PatternRow {
+  const char* pattern;
+  std::set<std::string> copied;
+};
+
+TEST(ExtractFiles, PatternSelectsByTheHostName) {
+  const PatternRow rows[] = {
+      {"*.*", {"./README.TXT", "./DATA.BIN"}},
+      {"*", {"./README.TXT", "./DATA.BIN", "./MAKEFILE"}},
+      {"MAKE*", {"./MAKEFILE"}},
+      {"MAKEFILE", {"./MAKEFILE"}},
+      {"*.TXT", {"./README.TXT"}},
+      {"readme.txt", {"./README.TXT"}},
+      {"????????", {"./DATA.BIN", "./MAKEFILE"}},
+      {"NOTHING", {}},
+      {"", {}},
+  };
+  FatBuilder disk;
+  disk.add_file(0, "README.TXT", "read me");
+  disk.add_file(0, "MAKEFILE", "all:");
+  disk.add_file(0, "DATA.BIN", "data");
+  for (const auto& row : rows) {
+    Extraction x(disk.image());
+    EXPECT_TRUE(x.copy(row.pattern)) << row.pattern;
+    EXPECT_EQ(x.files(), row.copied) << "pattern '" << row.pattern << "'";
+    if (row.copied.empty()) {
+      EXPECT_EQ(x.out.text, "") << row.pattern;
+    }
+  }
+}
+
+TEST(ExtractFiles, StartsInTheDirectoryItIsGiven) {
+  FatBuilder disk;
+  disk.add_file(0, "ROOT.TXT", "root");
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  const std::uint16_t deep = disk.add_dir(sub, "DEEP");
+  disk.add_file(deep, "LOW.TXT", "low");
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy("*", sub));
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./IN.TXT", "./DEEP/LOW.TXT"}));
+}
+
+// The one line that names `quoted` (with its quotes) and says it was not copied.
+bool reported_not_copied(const std::string& out, const std::string& quoted) {
+  std::size_t lines = 0;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    if (line.find(quoted) != std::string::npos && line.find("not copied") != std::string::npos) ++lines;
+    start = end + 1;
+  }
+  return lines == 1;
+}
+
+TEST(ExtractFiles, SecondEntryOfTheSameNameIsReportedNotCopied) {
+  FatBuilder disk;
+  disk.add_file(0, "TWICE.TXT", "the first one, longer", dos_date(2000, 1, 1));
+  disk.add_file(0, "TWICE.TXT", "second", dos_date(2001, 2, 3));
+  disk.add_file(0, "AFTER.TXT", "after");
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(x.bytes("./TWICE.TXT"), "the first one, longer");
+  EXPECT_EQ(x.tree.files.at("./TWICE.TXT").size, 21u);
+  EXPECT_EQ(x.tree.files.at("./TWICE.TXT").date, dos_date(2000, 1, 1));
+  EXPECT_TRUE(reported_not_copied(x.out.text, "\"TWICE.TXT\"")) << x.out.text;
+  EXPECT_EQ(x.bytes("./AFTER.TXT"), "after");
+}
+
+TEST(ExtractFiles, SecondDirectoryOfTheSameNameIsReportedNotCopied) {
+  FatBuilder disk;
+  const std::uint16_t a = disk.add_dir(0, "SUB");
+  disk.add_file(a, "ONE.TXT", "one");
+  const std::uint16_t b = disk.add_dir(0, "SUB");
+  disk.add_file(b, "TWO.TXT", "two");
+  disk.add_file(0, "AFTER.TXT", "after");
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./SUB/ONE.TXT", "./AFTER.TXT"}));
+  EXPECT_TRUE(reported_not_copied(x.out.text, "\"SUB\"")) << x.out.text;
+}
+
+TEST(ExtractFiles, ShiftJisNamesPassAsStoredAndShowConverted) {
+  FatBuilder disk;
+  const std::string name = sjis("日本.TXT");
+  const std::string kana = sjis("ｱｲｳ");
+  const std::string table = sjis("表");  // its trail byte is 0x5C
+  disk.add_file(0, name, "nihon");
+  const std::uint16_t sub = disk.add_dir(0, kana);
+  disk.add_file(sub, table + ".DOC", "hyou");
+  Extraction x(disk.image(), /*sjis_terminal=*/false);
+  ASSERT_TRUE(x.copy());
+  // The host decides how names become its own; it is handed the stored bytes.
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./" + name, "./" + kana + "/" + table + ".DOC"}));
+  EXPECT_EQ(x.out.text, "\"日本.TXT\" .\033[1D\n\"表.DOC\" .\033[1D\n");
+}
+
+TEST(ExtractFiles, StoredLeadByteFiveIsTheShiftJisLeadE5) {
+  FatBuilder disk;
+  auto e = make_entry("XY.TXT", 0x20, 0, 0, put_data(disk, "e5"), 2);
+  e[0] = 0x05;
+  e[1] = 0x40;
+  disk.add_raw_entry(0, e);
+  Extraction x(disk.image());
+  ASSERT_TRUE(x.copy());
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./\xE5\x40.TXT"}));
+}
+
+TEST(ExtractFiles, NothingMatchingPrintsNothing) {
+  FatBuilder disk;
+  disk.add_file(0, "A.TXT", "a");
+  disk.add_dir(0, "SUB");
+  Extraction x(disk.image());
+  EXPECT_TRUE(x.copy("*.DOC"));
+  EXPECT_EQ(x.out.text, "");
+  EXPECT_TRUE(x.tree.files.empty());
+  EXPECT_TRUE(x.tree.dirs.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Hostile images, one defect each
+
+struct NameRow {
+  const char* what;
+  std::string eleven;   // the name and extension bytes as stored
+  std::uint8_t attribute;
+  std::string host;     // the file made, or the directory holding IN.TXT
+};
+
+TEST(ExtractHostile, SlashAndNulBytesBecomeUnderscores) {
+  const NameRow rows[] = {
+      {"slash in name and extension", "A/B     C/D", 0x20, "./A_B.C_D"},
+      {"leading slash", "/ETC    PWD", 0x20, "./_ETC.PWD"},
+      {"dot dot slash", "../     X  ", 0x20, "./.._.X"},
+      {"only slashes", "/////////  ", 0x20, "./________._"},
+      {"NUL byte", std::string("A\0B     TXT", 11), 0x20, "./A_B.TXT"},
+      {"directory with a slash", "D/IR       ", 0x10, "./D_IR/IN.TXT"},
+      {"directory with slash and dots", "X/..       ", 0x10, "./X_../IN.TXT"},
+  };
+  for (const auto& row : rows) {
+    FatBuilder disk;
+    if (row.attribute & 0x10) {
+      const std::uint16_t dir = disk.add_dir(0, "TMP");
+      disk.add_file(dir, "IN.TXT", "inside");
+      // Rename the directory in place: its slot is the first of the root.
+      disk.put_entry(0, 0, raw_entry(row.eleven, 0x10, dir, 0));
+    } else {
+      disk.add_raw_entry(0, raw_entry(row.eleven, row.attribute, put_data(disk, "payload"), 7));
+    }
+    Extraction x(disk.image());
+    EXPECT_TRUE(x.copy()) << row.what;
+    EXPECT_EQ(x.files(), (std::set<std::string>{row.host})) << row.what;
+    for (const auto& path : x.files()) EXPECT_EQ(path.find('\0'), std::string::npos) << row.what;
+  }
+}
+
+struct UnwritableRow {
+  const char* what;
+  std::string eleven;
+  std::uint8_t attribute;
+  std::string line;
+};
+
+TEST(ExtractHostile, EmptyDotAndDotDotNamesAreNotWritten) {
+  const UnwritableRow rows[] = {
+      {"blank file name", "           ", 0x20, "\"\" can't write ./.\n"},
+      {"file named .", ".          ", 0x20, "\".\" can't write ./..\n"},
+      {"file named ..", "..         ", 0x20, "\"..\" can't write ./...\n"},
+      {"blank directory name", "           ", 0x10, "can't write ./.\n"},
+      {"name ended by a space at once", " ABC    TXT", 0x20, "\".TXT\" "},  // a hidden host name, still inside
+  };
+  for (const auto& row : rows) {
+    FatBuilder disk;
+    const std::uint16_t target = (row.attribute & 0x10) ? disk.add_dir(0, "TMP") : put_data(disk, "payload");
+    if (row.attribute & 0x10) {
+      disk.add_file(target, "IN.TXT", "inside");
+      disk.put_entry(0, 0, raw_entry(row.eleven, row.attribute, target, 0));
+    } else {
+      disk.add_raw_entry(0, raw_entry(row.eleven, row.attribute, target, 7));
+    }
+    disk.add_file(0, "GOOD.TXT", "good");
+    Extraction x(disk.image());
+    const bool ok = x.copy();
+    EXPECT_TRUE(x.out.text.starts_with(row.line)) << row.what << ": " << x.out.text;
+    EXPECT_EQ(x.bytes("./GOOD.TXT"), "good") << row.what;
+    if (std::string_view(row.line).ends_with("\n")) {
+      EXPECT_FALSE(ok) << row.what;
+      EXPECT_EQ(x.files(), (std::set<std::string>{"./GOOD.TXT"})) << row.what;
+      EXPECT_TRUE(x.dirs().empty()) << row.what;
+    } else {
+      EXPECT_TRUE(ok) << row.what;
+      EXPECT_EQ(x.files(), (std::set<std::string>{"./.TXT", "./GOOD.TXT"})) << row.what;
+    }
+  }
+}
+
+TEST(ExtractHostile, EmptyPatternMeetsAnEmptyNameAndWritesNothing) {
+  FatBuilder disk;
+  disk.add_raw_entry(0, raw_entry("           ", 0x20, put_data(disk, "payload"), 7));
+  Extraction x(disk.image());
+  EXPECT_FALSE(x.copy(""));
+  EXPECT_EQ(x.out.text, "\"\" can't write ./.\n");
+  EXPECT_TRUE(x.tree.files.empty());
+}
+
+TEST(ExtractHostile, HostDirectoryInTheWayOfAFile) {
+  FatBuilder disk;
+  disk.add_file(0, "BEFORE.TXT", "before");
+  disk.add_file(0, "CLASH.TXT", "clash");
+  disk.add_file(0, "AFTER.TXT", "after");
+  Extraction x(disk.image());
+  x.tree.dirs["./CLASH.TXT"] = {0, 0};
+  EXPECT_FALSE(x.copy());
+  EXPECT_EQ(x.out.text, "\"BEFORE.TXT\" .\033[1D\n\"CLASH.TXT\" can't write ./CLASH.TXT.\n\"AFTER.TXT\" .\033[1D\n");
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./BEFORE.TXT", "./AFTER.TXT"}));
+}
+
+TEST(ExtractHostile, HostFileInTheWayOfASubDirectorySkipsItAlone) {
+  FatBuilder disk;
+  disk.add_file(0, "BEFORE.TXT", "before");
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  disk.add_file(0, "AFTER.TXT", "after");  // same root block as SUB
+  Extraction x(disk.image());
+  x.tree.files["./SUB"] = MemoryFile{};
+  EXPECT_FALSE(x.copy());
+  EXPECT_EQ(x.out.text,
+            "\"BEFORE.TXT\" .\033[1D\ncan't make directory ./SUB: a file is in the way.\n\"AFTER.TXT\" .\033[1D\n");
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./BEFORE.TXT", "./SUB", "./AFTER.TXT"}));
+  EXPECT_TRUE(x.dirs().empty());
+}
+
+TEST(ExtractHostile, ImageFileThenSameNamedDirectory) {
+  // The image itself holds a file SUB and then a directory SUB.
+  FatBuilder disk;
+  disk.add_file(0, "SUB", "a file");
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  disk.add_file(0, "LAST.TXT", "last");
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(x.bytes("./SUB"), "a file");
+  EXPECT_EQ(x.bytes("./LAST.TXT"), "last");
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./SUB", "./LAST.TXT"}));
+  EXPECT_TRUE(x.dirs().empty());
+  // The file's own line, and one line about the directory left out.
+  EXPECT_EQ(count_of(x.out.text, "SUB"), 2u) << x.out.text;
+  EXPECT_EQ(count_of(x.out.text, "\n"), 3u) << x.out.text;
+}
+
+TEST(ExtractHostile, RefusingHostIsReportedPerEntry) {
+  FatBuilder disk;
+  disk.add_file(0, "NOPE.TXT", "nope");
+  const std::uint16_t sub = disk.add_dir(0, "NODIR");
+  disk.add_file(sub, "IN.TXT", "in");
+  disk.add_file(0, "FINE.TXT", "fine");
+  Extraction x(disk.image());
+  x.tree.blocked = {"./NOPE.TXT", "./NODIR"};
+  EXPECT_FALSE(x.copy());
+  EXPECT_NE(x.out.text.find("\"NOPE.TXT\" can't write ./NOPE.TXT.\n"), std::string::npos) << x.out.text;
+  EXPECT_NE(x.out.text.find("./NODIR"), std::string::npos) << x.out.text;
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./FINE.TXT"}));
+}
+
+struct LoopRow {
+  const char* what;
+  int target;  // -1: the directory holding the entry, -2: its parent, else a cluster
+};
+
+TEST(ExtractHostile, DirectoryLoopsAreNotDescended) {
+  const LoopRow rows[] = {
+      {"to itself", -1}, {"to its parent", -2}, {"to the root, cluster 0", 0}, {"to cluster 1", 1},
+  };
+  for (const auto& row : rows) {
+    FatBuilder disk;
+    const std::uint16_t a = disk.add_dir(0, "A");
+    disk.add_file(a, "INA.TXT", "in a");
+    const std::uint16_t b = disk.add_dir(a, "B");
+    const std::uint16_t target = row.target == -1 ? b : row.target == -2 ? a : static_cast<std::uint16_t>(row.target);
+    disk.add_raw_entry(b, make_entry("LOOP", 0x10, 0, 0, target, 0));
+    disk.add_file(b, "INB.TXT", "in b");
+    Extraction x(disk.image());
+    x.copy();
+    EXPECT_EQ(x.files(), (std::set<std::string>{"./A/INA.TXT", "./A/B/INB.TXT"})) << row.what;
+    EXPECT_EQ(x.dirs(), (std::set<std::string>{"./A", "./A/B"})) << row.what;
+    EXPECT_EQ(count_of(x.out.text, "\"LOOP\""), 1u) << row.what << ": " << x.out.text;
+    EXPECT_NE(x.out.text.find("\"LOOP\" leads back to a directory above it; not copied.\n"), std::string::npos)
+        << row.what;
+  }
+}
+
+TEST(ExtractHostile, LoopInTheRootDirectoryItself) {
+  FatBuilder disk;
+  disk.add_raw_entry(0, make_entry("BACK", 0x10, 0, 0, 0, 0));
+  disk.add_raw_entry(0, make_entry("ONE", 0x10, 0, 0, 1, 0));
+  disk.add_file(0, "FILE.TXT", "file");
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./FILE.TXT"}));
+  EXPECT_TRUE(x.dirs().empty());
+  EXPECT_EQ(count_of(x.out.text, "\"BACK\""), 1u);
+  EXPECT_EQ(count_of(x.out.text, "\"ONE\""), 1u);
+}
+
+TEST(ExtractHostile, LoopBackToWhereTheCopyStartedEnds) {
+  // Copying from B, whose entry UP leads to A, which holds B again.
+  FatBuilder disk;
+  const std::uint16_t a = disk.add_dir(0, "A");
+  disk.add_file(a, "INA.TXT", "in a");
+  const std::uint16_t b = disk.add_dir(a, "B");
+  disk.add_raw_entry(b, make_entry("UP", 0x10, 0, 0, a, 0));
+  disk.add_file(b, "INB.TXT", "in b");
+  Extraction x(disk.image());
+  x.copy("*", b);
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./UP/INA.TXT", "./INB.TXT"}));
+  EXPECT_EQ(x.dirs(), (std::set<std::string>{"./UP"}));
+  EXPECT_EQ(count_of(x.out.text, "\"B\" leads back"), 1u) << x.out.text;
+}
+
+TEST(ExtractHostile, DotEntriesInTheRootAreSkipped) {
+  FatBuilder disk;
+  disk.add_raw_entry(0, make_entry(".", 0x10, 0, 0, 0, 0));
+  disk.add_raw_entry(0, make_entry("..", 0x10, 0, 0, 0, 0));
+  disk.add_file(0, "FILE.TXT", "file");
+  Extraction x(disk.image());
+  EXPECT_TRUE(x.copy());
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./FILE.TXT"}));
+  EXPECT_EQ(x.out.text, "\"FILE.TXT\" .\033[1D\n");
+}
+
+TEST(ExtractHostile, DepthOfTheDescentIsBounded) {
+  FatBuilder disk;
+  std::uint16_t dir = kRootCluster;
+  for (std::size_t level = 0; level < kMaxDepth + 4; ++level) {
+    dir = disk.add_dir(dir, "D");
+    disk.add_file(dir, "F.TXT", "f");
+  }
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(count_of(x.out.text, "\"D\" lies too deep; not copied.\n"), 1u) << x.out.text.substr(0, 200);
+  EXPECT_LT(x.dirs().size(), kMaxDepth);
+  EXPECT_GE(x.dirs().size(), kMaxDepth - 1);
+  EXPECT_EQ(x.files().size(), x.dirs().size());
+}
+
+TEST(ExtractHostile, DirectoryChainThatLoopsIsWalkedOnce) {
+  FatBuilder disk;
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  disk.set_fat(sub, sub);
+  Extraction x(disk.image());
+  EXPECT_TRUE(x.copy());
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./SUB/IN.TXT"}));
+  EXPECT_EQ(count_of(x.out.text, "\"IN.TXT\""), 1u);
+}
+
+struct ChainRow {
+  const char* what;
+  int next;  // FAT entry of the file's first cluster; -1: back to itself
+  int clusters_read;
+};
+
+TEST(ExtractHostile, ChainEndingBeforeTheSizeLeavesZerosAndSaysSo) {
+  const ChainRow rows[] = {
+      {"end marker after one", 0xFFF, 1}, {"free", 0x000, 1},        {"cluster 1", 0x001, 1},
+      {"reserved 0xFF0", 0xFF0, 1},       {"reserved 0xFF6", 0xFF6, 1}, {"bad 0xFF7", 0xFF7, 1},
+      {"past the FAT", 0x700, 1},         {"back to itself", -1, 1},
+  };
+  for (const auto& row : rows) {
+    FatBuilder disk;
+    const std::string data = contents_of(3 * kClusters2hd - 24, 9);
+    const std::uint16_t first = disk.add_file(0, "SHORT.DAT", data, dos_date(1994, 4, 4), dos_time(4, 4, 4));
+    disk.set_fat(first, row.next < 0 ? first : static_cast<std::uint16_t>(row.next));
+    Extraction x(disk.image());
+    x.copy();
+    EXPECT_EQ(x.out.text, "\"SHORT.DAT\" " + spinner_for(row.clusters_read) + chain_short_line()) << row.what;
+    const MemoryFile& f = x.tree.files.at("./SHORT.DAT");
+    EXPECT_EQ(f.size, data.size()) << row.what;
+    EXPECT_TRUE(f.finished) << row.what;
+    EXPECT_EQ(f.date, dos_date(1994, 4, 4)) << row.what;
+    // Only what the chain holds is written; the rest stays a hole.
+    EXPECT_EQ(x.bytes("./SHORT.DAT"), data.substr(0, std::size_t{kClusters2hd} * static_cast<std::size_t>(row.clusters_read))) << row.what;
+  }
+}
+
+TEST(ExtractHostile, TwoClusterLoopInAFileChain) {
+  FatBuilder disk;
+  const std::string data = contents_of(5 * kClusters2hd, 10);
+  const std::uint16_t first = disk.add_file(0, "LOOPED.DAT", data);
+  disk.set_fat(static_cast<std::uint16_t>(first + 1), first);
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(x.out.text, "\"LOOPED.DAT\" " + spinner_for(2) + chain_short_line());
+  EXPECT_EQ(x.bytes("./LOOPED.DAT"), data.substr(0, 2 * kClusters2hd));
+  EXPECT_EQ(x.tree.files.at("./LOOPED.DAT").size, data.size());
+}
+
+TEST(ExtractHostile, StaleBufferBytesNeverFillADamagedFile) {
+  FatBuilder disk;
+  disk.add_file(0, "FULL.DAT", std::string(8 * kClusters2hd, 'X'));
+  const std::uint16_t first = disk.add_file(0, "BROKEN.DAT", std::string(4 * kClusters2hd, 'y'));
+  disk.set_fat(first, 0xFFF);
+  Extraction x(disk.image());
+  x.copy();
+  const MemoryFile& f = x.tree.files.at("./BROKEN.DAT");
+  EXPECT_EQ(f.size, 4u * kClusters2hd);
+  EXPECT_EQ(x.bytes("./BROKEN.DAT"), std::string(kClusters2hd, 'y'));
+}
+
+struct FirstClusterRow {
+  const char* what;
+  std::uint16_t first;
+};
+
+TEST(ExtractHostile, FirstClusterWithoutDataButASize) {
+  const FirstClusterRow rows[] = {{"cluster 0", 0}, {"cluster 1", 1}, {"bad marker", 0xFF7}, {"past the FAT", 0xF00}};
+  for (const auto& row : rows) {
+    FatBuilder disk;
+    disk.add_raw_entry(0, make_entry("NODATA.DAT", 0x20, dos_date(1996, 6, 6), 0, row.first, 5000));
+    disk.add_file(0, "NEXT.TXT", "next");
+    Extraction x(disk.image());
+    x.copy();
+    EXPECT_EQ(x.out.text, "\"NODATA.DAT\" " + chain_short_line() + "\"NEXT.TXT\" .\033[1D\n") << row.what;
+    const MemoryFile& f = x.tree.files.at("./NODATA.DAT");
+    EXPECT_EQ(f.size, 5000u) << row.what;
+    EXPECT_TRUE(f.bytes.empty()) << row.what;
+    EXPECT_EQ(f.date, dos_date(1996, 6, 6)) << row.what;
+    EXPECT_EQ(x.bytes("./NEXT.TXT"), "next") << row.what;
+  }
+}
+
+TEST(ExtractHostile, ClustersPastTheEndOfATruncatedImage) {
+  FatBuilder disk;
+  disk.add_file(0, "HEAD.TXT", "head");
+  const std::string data = contents_of(3 * kClusters2hd, 11);
+  const std::uint16_t first = disk.add_file(0, "TAIL.DAT", data);
+  std::vector<std::uint8_t> bytes = disk.image();
+  const auto cut = static_cast<std::size_t>(disk.cluster_offset(static_cast<std::uint16_t>(first + 1)) + 300);
+  bytes.resize(cut);
+  Extraction x(bytes);
+  x.copy();
+  EXPECT_EQ(x.out.text, "\"HEAD.TXT\" .\033[1D\n\"TAIL.DAT\" " + spinner_for(3) + beyond_image_line());
+  const MemoryFile& f = x.tree.files.at("./TAIL.DAT");
+  EXPECT_EQ(f.size, data.size());
+  EXPECT_EQ(x.bytes("./TAIL.DAT"), data.substr(0, kClusters2hd + 300));
+  EXPECT_EQ(x.bytes("./HEAD.TXT"), "head");
+}
+
+TEST(ExtractHostile, FirstClusterInTheFatButPastTheImage) {
+  FatBuilder disk;
+  // Cluster 1300 has a FAT entry, but a 2HD disk has no data there.
+  disk.set_fat(1300, 0xFFF);
+  disk.add_raw_entry(0, make_entry("GHOST.DAT", 0x20, 0, 0, 1300, 2000));
+  Extraction x(disk.image());
+  x.copy();
+  const MemoryFile& f = x.tree.files.at("./GHOST.DAT");
+  EXPECT_EQ(f.size, 2000u);
+  EXPECT_TRUE(f.bytes.empty());
+  EXPECT_NE(x.out.text.find("damaged"), std::string::npos) << x.out.text;
+}
+
+TEST(ExtractHostile, SizeNearFourGigabytesCostsOnlyWhatTheChainHolds) {
+  FatBuilder disk;
+  const std::string data = contents_of(2 * kClusters2hd, 12);
+  const std::uint16_t first = put_data(disk, data);
+  disk.add_raw_entry(0, make_entry("HUGE.DAT", 0x20, 0, 0, first, 0xFFFFFFF0u));
+  Extraction x(disk.image());
+  x.copy();
+  EXPECT_EQ(x.out.text, "\"HUGE.DAT\" " + spinner_for(2) + chain_short_line());
+  const MemoryFile& f = x.tree.files.at("./HUGE.DAT");
+  EXPECT_EQ(f.size, 0xFFFFFFF0u);
+  EXPECT_EQ(x.bytes("./HUGE.DAT"), data);
+}
+
+TEST(ExtractHostile, CrossLinkedChainsCopyBothFully) {
+  FatBuilder disk;
+  const std::string data = contents_of(3 * kClusters2hd, 13);
+  const std::uint16_t first = disk.add_file(0, "ONE.DAT", data);
+  disk.add_raw_entry(0, make_entry("TWO.DAT", 0x20, 0, 0, first, static_cast<std::uint32_t>(data.size())));
+  Extraction x(disk.image());
+  EXPECT_TRUE(x.copy());
+  EXPECT_EQ(x.bytes("./ONE.DAT"), data);
+  EXPECT_EQ(x.bytes("./TWO.DAT"), data);
+  EXPECT_EQ(x.out.text.find("damaged"), std::string::npos);
+}
+
+TEST(ExtractHostile, SubDirectoryPastTheImageIsAnEmptyDirectory) {
+  FatBuilder disk;
+  disk.set_fat(1300, 0xFFF);
+  disk.add_raw_entry(0, make_entry("GHOST", 0x10, dos_date(1997, 7, 7), 0, 1300, 0));
+  disk.add_file(0, "AFTER.TXT", "after");
+  Extraction x(disk.image());
+  EXPECT_TRUE(x.copy());
+  EXPECT_EQ(x.dirs(), (std::set<std::string>{"./GHOST"}));
+  EXPECT_EQ(x.files(), (std::set<std::string>{"./AFTER.TXT"}));
+}
+
+TEST(ExtractHostile, ZeroClusterSizeCopiesNoData) {
+  FatBuilder disk;
+  disk.add_file(0, "A.TXT", "abc");
+  std::vector<std::uint8_t> bytes = disk.image();
+  bytes[13] = 0;  // sectors per cluster
+  Extraction x(bytes);
+  x.copy();  // must return; what it reports is secondary
+  for (const auto& [path, f] : x.tree.files) EXPECT_LE(f.bytes.size(), f.size) << path;
+}
+
+}  // namespace
+}  // namespace brv::testing

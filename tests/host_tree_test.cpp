@@ -1,0 +1,625 @@
+// The host side of a copy: the openat-based destination tree, the DOS times
+// it gives files, and hostile images extracted onto a real file system.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extract/extract_files.h"
+#include "host/file_times.h"
+#include "host/posix_tree.h"
+#include "image/file_damage.h"
+#include "image/image_state.h"
+#include "image/sector_source.h"
+#include "tests/support/fat_builder.h"
+#include "tests/support/harness.h"
+
+namespace brv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// The tests read times as UTC; the DOS words are local time.
+class UtcClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    if (tz != nullptr) saved_ = tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+class FileTime : public UtcClock {};
+class HostTree : public UtcClock {};
+class HostTreeHostile : public UtcClock {};
+
+std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
+  struct tm t {};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  return timegm(&t);
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+struct stat lstat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+bool exists_at_all(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string contents_of(std::size_t n, std::uint32_t seed) {
+  std::string s(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1u;
+  for (auto& c : s) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return s;
+}
+
+std::string describe(const fs::path& path) {
+  const auto st = fs::symlink_status(path);
+  if (fs::is_symlink(st)) return " -> " + fs::read_symlink(path).string();
+  if (fs::is_directory(st)) return "/";
+  return " = " + read_all(path.string());
+}
+
+// Every path below `root` (links not followed), skipping the subtree `skip`.
+std::set<std::string> listing(const std::string& root, const std::string& skip = "") {
+  std::set<std::string> out;
+  if (!fs::exists(fs::symlink_status(root))) return out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = it->path().lexically_relative(root).string();
+    if (!skip.empty() && rel == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    out.insert(rel + describe(it->path()));
+  }
+  return out;
+}
+
+ImageState image_from(std::vector<std::uint8_t> bytes) {
+  std::array<std::uint8_t, 24> boot{};
+  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());
+  ImageState image;
+  image.attach(SectorSource(std::make_shared<MemoryImageFile>(std::move(bytes)), 0),
+               DiskGeometry::from_boot_record(boot), false);
+  return image;
+}
+
+struct Extracted {
+  std::string out;
+  bool ok = false;
+};
+
+Extracted extract_to(std::vector<std::uint8_t> disk, const std::string& prefix, bool convert = true,
+                     std::string_view pattern = "*", std::uint16_t dir = kRootCluster) {
+  StringSink out;
+  ScriptInput in;
+  Console console(out, in, true);
+  const ImageState image = image_from(std::move(disk));
+  auto dest = open_posix_destination(prefix, convert);
+  Extracted r;
+  r.ok = extract_files(image, console, pattern, dir, *dest);
+  console.finish();
+  r.out = out.text;
+  return r;
+}
+
+// A temporary folder with a destination and, beside it, things that must
+// survive every copy untouched.
+struct Sandbox {
+  Sandbox() : root(make_temp_dir()), dest(root + "/dest"), outside(root + "/outside") {
+    fs::create_directories(outside + "/dir");
+    write_text(outside + "/victim.txt", "keep");
+    write_text(outside + "/dir/inner.txt", "inner");
+    before = listing(root, "dest");
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  std::string prefix() const { return dest + "/"; }
+  void expect_outside_untouched() const { EXPECT_EQ(listing(root, "dest"), before); }
+
+  std::string root, dest, outside;
+  std::set<std::string> before;
+};
+
+std::string chain_short() { return std::string(damage_text(FileDamage::chain_short)); }
+
+// ---------------------------------------------------------------------------
+// DOS date and time to the host's clock
+
+struct TimeRow {
+  const char* what;
+  int year, month, day;         // stored fields, possibly out of range
+  int hour, minute, two_secs;
+  int y, mo, d, h, mi, s;       // what the host gets
+};
+
+TEST_F(FileTime, FieldsOutOfRangeAreClampedNeverRolledOver) {
+  const TimeRow rows[] = {
+      {"in range", 1995, 3, 3, 12, 34, 28, 1995, 3, 3, 12, 34, 56},
+      {"all zero words", 1980, 0, 0, 0, 0, 0, 1980, 1, 1, 0, 0, 0},
+      {"month 0", 1995, 0, 15, 1, 2, 3, 1995, 1, 15, 1, 2, 6},
+      {"month 13", 1995, 13, 10, 0, 0, 0, 1995, 12, 10, 0, 0, 0},
+      {"month 14", 1995, 14, 10, 0, 0, 0, 1995, 12, 10, 0, 0, 0},
+      {"month 15, day 31", 1995, 15, 31, 0, 0, 0, 1995, 12, 31, 0, 0, 0},
+      {"day 0", 1995, 6, 0, 0, 0, 0, 1995, 6, 1, 0, 0, 0},
+      {"April 31", 1995, 4, 31, 0, 0, 0, 1995, 4, 30, 0, 0, 0},
+      {"June 31", 2003, 6, 31, 22, 0, 0, 2003, 6, 30, 22, 0, 0},
+      {"February 30, common year", 1995, 2, 30, 0, 0, 0, 1995, 2, 28, 0, 0, 0},
+      {"February 29, common year", 1999, 2, 29, 0, 0, 0, 1999, 2, 28, 0, 0, 0},
+      {"February 31, leap year", 1996, 2, 31, 0, 0, 0, 1996, 2, 29, 0, 0, 0},
+      {"February 29, leap year", 2024, 2, 29, 0, 0, 0, 2024, 2, 29, 0, 0, 0},
+      {"February 30, year 2000", 2000, 2, 30, 0, 0, 0, 2000, 2, 29, 0, 0, 0},
+      {"February 30, year 2100", 2100, 2, 30, 0, 0, 0, 2100, 2, 28, 0, 0, 0},
+      {"hour 24", 1995, 3, 3, 24, 0, 0, 1995, 3, 3, 23, 0, 0},
+      {"hour 31", 1995, 3, 3, 31, 10, 5, 1995, 3, 3, 23, 10, 10},
+      {"minute 60", 1995, 3, 3, 10, 60, 0, 1995, 3, 3, 10, 59, 0},
+      {"minute 63", 1995, 3, 3, 10, 63, 0, 1995, 3, 3, 10, 59, 0},
+      {"58 seconds", 1995, 3, 3, 10, 0, 29, 1995, 3, 3, 10, 0, 58},
+      {"60 seconds", 1995, 3, 3, 10, 0, 30, 1995, 3, 3, 10, 0, 59},
+      {"62 seconds", 1995, 3, 3, 10, 0, 31, 1995, 3, 3, 10, 0, 59},
+      {"last day of the year, last second", 1999, 12, 31, 23, 59, 29, 1999, 12, 31, 23, 59, 58},
+      {"every bit set", 2107, 15, 31, 31, 63, 31, 2107, 12, 31, 23, 59, 59},
+  };
+  for (const auto& row : rows) {
+    const auto date = static_cast<std::uint16_t>(((row.year - 1980) << 9) | (row.month << 5) | row.day);
+    const auto time = static_cast<std::uint16_t>((row.hour << 11) | (row.minute << 5) | row.two_secs);
+    const struct timespec t = dos_to_timespec(date, time);
+    EXPECT_EQ(t.tv_sec, utc(row.y, row.mo, row.d, row.h, row.mi, row.s)) << row.what;
+    EXPECT_EQ(t.tv_nsec, 0) << row.what;
+  }
+}
+
+TEST_F(FileTime, WordsAreLocalTime) {
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  EXPECT_EQ(dos_to_timespec(dos_date(1995, 3, 3), dos_time(12, 0, 0)).tv_sec, utc(1995, 3, 3, 3, 0, 0));
+  setenv("TZ", "EST5", 1);
+  tzset();
+  EXPECT_EQ(dos_to_timespec(dos_date(1995, 3, 3), dos_time(12, 0, 0)).tv_sec, utc(1995, 3, 3, 17, 0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// The destination tree on its own
+
+TEST_F(HostTree, DestinationIsMadeWithItsParentsOnlyWhenWrittenInto) {
+  Sandbox box;
+  const std::string prefix = box.root + "/a/b/c/";
+  auto dest = open_posix_destination(prefix, true);
+  EXPECT_EQ(dest->path_of("X.TXT"), prefix + "X.TXT");
+  EXPECT_FALSE(exists_at_all(box.root + "/a"));
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("X.TXT", why);
+  ASSERT_NE(file, nullptr);
+  const std::string text = "hello";
+  ASSERT_TRUE(file->write_at(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  ASSERT_TRUE(file->finish(text.size(), dos_date(2002, 2, 2), dos_time(2, 2, 2)));
+  EXPECT_EQ(read_all(prefix + "X.TXT"), "hello");
+  EXPECT_EQ(lstat_of(prefix + "X.TXT").st_mtim.tv_sec, utc(2002, 2, 2, 2, 2, 2));
+}
+
+TEST_F(HostTree, WritesAtOffsetsLeaveZerosBetweenAndSizeIsExact) {
+  Sandbox box;
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("GAPS.BIN", why);
+  ASSERT_NE(file, nullptr);
+  const std::uint8_t a[] = {'a', 'b'};
+  const std::uint8_t b[] = {'y', 'z'};
+  ASSERT_TRUE(file->write_at(0, a));
+  ASSERT_TRUE(file->write_at(6, b));
+  ASSERT_TRUE(file->finish(12, 0, 0));
+  EXPECT_EQ(read_all(box.dest + "/GAPS.BIN"), std::string("ab\0\0\0\0yz\0\0\0\0", 12));
+}
+
+TEST_F(HostTree, ExistingLongerFileIsCutToTheNewSize) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  write_text(box.dest + "/OLD.TXT", std::string(10000, 'o'));
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("OLD.TXT", why);
+  ASSERT_NE(file, nullptr);
+  const std::uint8_t n[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(file->write_at(0, n));
+  ASSERT_TRUE(file->finish(3, 0, 0));
+  EXPECT_EQ(read_all(box.dest + "/OLD.TXT"), "new");
+}
+
+TEST_F(HostTree, SubDirectoryIsMadeOrTakenAndGetsItsTimes) {
+  Sandbox box;
+  fs::create_directories(box.dest + "/OLD");
+  write_text(box.dest + "/OLD/KEEP.TXT", "keep");
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  auto fresh = dest->make_directory("NEW", why);
+  ASSERT_NE(fresh, nullptr);
+  auto old = dest->make_directory("OLD", why);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->path_of("F"), box.prefix() + "OLD/F");
+  auto inner = old->create_file("F", why);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_TRUE(inner->finish(0, 0, 0));
+  ASSERT_TRUE(old->set_times(dos_date(1988, 8, 8), dos_time(8, 8, 8)));
+  EXPECT_EQ(read_all(box.dest + "/OLD/KEEP.TXT"), "keep");
+  EXPECT_TRUE(fs::is_regular_file(box.dest + "/OLD/F"));
+  EXPECT_TRUE(fs::is_directory(box.dest + "/NEW"));
+  EXPECT_EQ(lstat_of(box.dest + "/OLD").st_mtim.tv_sec, utc(1988, 8, 8, 8, 8, 8));
+}
+
+TEST_F(HostTree, NamesAreConvertedToUtf8OrKeptRaw) {
+  Sandbox box;
+  const std::string name = sjis("日本.TXT");
+  auto utf8 = open_posix_destination(box.dest + "/u/", true);
+  auto raw = open_posix_destination(box.dest + "/r/", false);
+  EXPECT_EQ(utf8->path_of(name), box.dest + "/u/日本.TXT");
+  EXPECT_EQ(raw->path_of(name), box.dest + "/r/" + name);
+  HostRefusal why = HostRefusal::none;
+  ASSERT_NE(utf8->make_directory(sjis("ｶﾅ"), why), nullptr);
+  ASSERT_TRUE(utf8->create_file(name, why)->finish(0, 0, 0));
+  ASSERT_TRUE(raw->create_file(name, why)->finish(0, 0, 0));
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"u/", "u/ｶﾅ/", "u/日本.TXT = ", "r/", "r/" + name + " = "}));
+}
+
+struct RefusalRow {
+  const char* what;
+  bool directory;  // make_directory, else create_file
+  int in_the_way;  // 0: a directory, 1: a file, 2: a link to a directory, 3: a link to a file, 4: a dangling link
+  HostRefusal why;
+};
+
+TEST_F(HostTree, WhatStandsInTheWayIsRefusedAndNamed) {
+  const RefusalRow rows[] = {
+      {"file over a directory", false, 0, HostRefusal::other},
+      {"file over a link to a file", false, 3, HostRefusal::symlink},
+      {"file over a link to a directory", false, 2, HostRefusal::symlink},
+      {"file over a dangling link", false, 4, HostRefusal::symlink},
+      {"directory over a file", true, 1, HostRefusal::not_a_directory},
+      {"directory over a link to a directory", true, 2, HostRefusal::symlink},
+      {"directory over a link to a file", true, 3, HostRefusal::symlink},
+      {"directory over a dangling link", true, 4, HostRefusal::symlink},
+  };
+  for (const auto& row : rows) {
+    Sandbox box;
+    fs::create_directories(box.dest);
+    const std::string at = box.dest + "/NAME";
+    switch (row.in_the_way) {
+      case 0: fs::create_directories(at); break;
+      case 1: write_text(at, "mine"); break;
+      case 2: fs::create_directory_symlink("../outside/dir", at); break;
+      case 3: fs::create_symlink("../outside/victim.txt", at); break;
+      default: fs::create_symlink("../outside/created", at); break;
+    }
+    auto dest = open_posix_destination(box.prefix(), true);
+    HostRefusal why = HostRefusal::none;
+    const bool made = row.directory ? dest->make_directory("NAME", why) != nullptr
+                                    : dest->create_file("NAME", why) != nullptr;
+    EXPECT_FALSE(made) << row.what;
+    EXPECT_EQ(why, row.why) << row.what;
+    box.expect_outside_untouched();
+  }
+}
+
+TEST_F(HostTree, DestinationThatIsAFileRefusesEverything) {
+  Sandbox box;
+  write_text(box.dest, "plain");
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  EXPECT_EQ(dest->create_file("A", why), nullptr);
+  EXPECT_EQ(dest->make_directory("B", why), nullptr);
+  EXPECT_EQ(dest->create_file("C", why), nullptr);
+  EXPECT_EQ(read_all(box.dest), "plain");
+}
+
+TEST_F(HostTree, DestinationMayItselfBeALink) {
+  Sandbox box;
+  fs::create_directories(box.root + "/real");
+  fs::create_directory_symlink("real", box.root + "/link");
+  FatBuilder disk;
+  disk.add_file(0, "A.TXT", "a");
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "B.TXT", "b");
+  const Extracted r = extract_to(disk.image(), box.root + "/link/");
+  EXPECT_TRUE(r.ok) << r.out;
+  EXPECT_EQ(listing(box.root + "/real"), (std::set<std::string>{"A.TXT = a", "SUB/", "SUB/B.TXT = b"}));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(box.root + "/link")));
+  // And a missing destination below a link is made there.
+  const Extracted nested = extract_to(disk.image(), box.root + "/link/new/deeper/");
+  EXPECT_TRUE(nested.ok) << nested.out;
+  EXPECT_EQ(read_all(box.root + "/real/new/deeper/SUB/B.TXT"), "b");
+}
+
+TEST_F(HostTree, WholeImageArrivesWithBytesAndTimes) {
+  Sandbox box;
+  FatBuilder disk;
+  const std::string big = contents_of(1500 * 1024 / 2, 3);
+  disk.add_file(0, "BIG.BIN", big, dos_date(1992, 2, 29), dos_time(13, 14, 16));
+  const std::uint16_t sub = disk.add_dir(0, "SUB", dos_date(1993, 3, 31), dos_time(3, 33, 34));
+  disk.add_file(sub, "EMPTY.TXT", "", dos_date(1994, 4, 30), dos_time(4, 44, 44));
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_TRUE(r.ok) << r.out;
+  EXPECT_EQ(read_all(box.dest + "/BIG.BIN"), big);
+  EXPECT_EQ(lstat_of(box.dest + "/BIG.BIN").st_mtim.tv_sec, utc(1992, 2, 29, 13, 14, 16));
+  EXPECT_EQ(lstat_of(box.dest + "/SUB").st_mtim.tv_sec, utc(1993, 3, 31, 3, 33, 34));
+  EXPECT_EQ(lstat_of(box.dest + "/SUB/EMPTY.TXT").st_size, 0);
+  EXPECT_EQ(lstat_of(box.dest + "/SUB/EMPTY.TXT").st_mtim.tv_sec, utc(1994, 4, 30, 4, 44, 44));
+  EXPECT_NE(r.out.find("\"EMPTY.TXT\" \n"), std::string::npos);
+  box.expect_outside_untouched();
+}
+
+// ---------------------------------------------------------------------------
+// Hostile images onto the real host: one defect each, and nothing outside
+// the destination ever changes.
+
+std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
+                                       std::uint32_t size) {
+  auto e = make_entry("", attribute, 0, 0, first, size);
+  std::fill(e.begin(), e.begin() + 11, std::uint8_t{' '});
+  std::copy_n(eleven.begin(), std::min<std::size_t>(eleven.size(), 11), e.begin());
+  return e;
+}
+
+std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
+  const std::size_t cs = disk.cluster_size();
+  const std::size_t clusters = (contents.size() + cs - 1) / cs;
+  const std::uint16_t first = disk.allocate(clusters);
+  for (std::size_t k = 0; k < clusters; ++k)
+    disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
+  return first;
+}
+
+TEST_F(HostTreeHostile, NamesWithSlashesStayInsideTheDestination) {
+  Sandbox box;
+  FatBuilder disk;
+  disk.add_raw_entry(0, raw_entry("../../EVIL", 0x20, put_data(disk, "one"), 3));
+  disk.add_raw_entry(0, raw_entry("/TMP/X     ", 0x20, put_data(disk, "two"), 3));
+  disk.add_raw_entry(0, raw_entry("..//////TXT", 0x20, put_data(disk, "three"), 5));
+  const std::uint16_t dir = disk.add_dir(0, "TMP");
+  disk.put_entry(0, 3, raw_entry("X/../..    ", 0x10, dir, 0));
+  disk.add_file(dir, "IN.TXT", "in");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_TRUE(r.ok) << r.out;
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{".._.._EV.IL = one", "_TMP_X = two", "..______.TXT = three",
+                                                      "X_.._../", "X_.._../IN.TXT = in"}));
+  box.expect_outside_untouched();
+}
+
+TEST_F(HostTreeHostile, DotAndEmptyNamesAreReportedNotWritten) {
+  Sandbox box;
+  FatBuilder disk;
+  disk.add_raw_entry(0, raw_entry("..", 0x20, put_data(disk, "dotdot"), 6));
+  disk.add_raw_entry(0, raw_entry(".", 0x20, put_data(disk, "dot"), 3));
+  disk.add_raw_entry(0, raw_entry("", 0x20, put_data(disk, "blank"), 5));
+  const std::uint16_t dir = disk.add_dir(0, "TMP");
+  disk.add_file(dir, "IN.TXT", "in");
+  disk.put_entry(0, 3, raw_entry("", 0x10, dir, 0));
+  disk.add_file(0, "GOOD.TXT", "good");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_FALSE(r.ok);
+  const std::string p = box.prefix();
+  EXPECT_EQ(r.out, "\"..\" can't write " + p + "...\n\".\" can't write " + p + "..\n\"\" can't write " + p +
+                       ".\ncan't write " + p + ".\n\"GOOD.TXT\" .\033[1D\n");
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"GOOD.TXT = good"}));
+  box.expect_outside_untouched();
+}
+
+TEST_F(HostTreeHostile, HostDirectoryInTheWayOfAFile) {
+  Sandbox box;
+  fs::create_directories(box.dest + "/CLASH.TXT");
+  FatBuilder disk;
+  disk.add_file(0, "CLASH.TXT", "clash");
+  disk.add_file(0, "AFTER.TXT", "after");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.out, "\"CLASH.TXT\" can't write " + box.prefix() + "CLASH.TXT.\n\"AFTER.TXT\" .\033[1D\n");
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"CLASH.TXT/", "AFTER.TXT = after"}));
+}
+
+TEST_F(HostTreeHostile, HostFileInTheWayOfASubDirectory) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  write_text(box.dest + "/SUB", "mine");
+  FatBuilder disk;
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  disk.add_file(0, "AFTER.TXT", "after");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.out, "can't make directory " + box.prefix() + "SUB: a file is in the way.\n\"AFTER.TXT\" .\033[1D\n");
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"SUB = mine", "AFTER.TXT = after"}));
+}
+
+TEST_F(HostTreeHostile, LinkInTheWayOfAFileIsNotFollowed) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  fs::create_symlink("../outside/victim.txt", box.dest + "/LINK.TXT");
+  fs::create_symlink("../outside/created.txt", box.dest + "/NEW.TXT");
+  FatBuilder disk;
+  disk.add_file(0, "LINK.TXT", "overwritten!");
+  disk.add_file(0, "NEW.TXT", "created!");
+  disk.add_file(0, "AFTER.TXT", "after");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.out, "\"LINK.TXT\" " + box.prefix() + "LINK.TXT is a symbolic link; not followed.\n\"NEW.TXT\" " +
+                       box.prefix() + "NEW.TXT is a symbolic link; not followed.\n\"AFTER.TXT\" .\033[1D\n");
+  EXPECT_EQ(read_all(box.outside + "/victim.txt"), "keep");
+  EXPECT_FALSE(exists_at_all(box.outside + "/created.txt"));
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"LINK.TXT -> ../outside/victim.txt",
+                                                      "NEW.TXT -> ../outside/created.txt", "AFTER.TXT = after"}));
+  box.expect_outside_untouched();
+}
+
+TEST_F(HostTreeHostile, LinkInTheWayOfADirectoryIsNotFollowed) {
+  Sandbox box;
+  fs::create_directories(box.dest + "/REAL");
+  fs::create_directory_symlink("../outside/dir", box.dest + "/SUB");
+  fs::create_directory_symlink("../../outside", box.dest + "/REAL/DEEP");
+  FatBuilder disk;
+  const std::uint16_t sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "inner.txt", "overwritten!");
+  disk.add_file(sub, "EVIL.TXT", "evil");
+  const std::uint16_t real = disk.add_dir(0, "REAL");
+  const std::uint16_t deep = disk.add_dir(real, "DEEP");
+  disk.add_file(deep, "victim.txt", "overwritten!");
+  disk.add_file(real, "OK.TXT", "ok");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.out, box.prefix() + "SUB is a symbolic link; not followed.\n" + box.prefix() +
+                       "REAL/DEEP is a symbolic link; not followed.\n\"OK.TXT\" .\033[1D\n");
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"SUB -> ../outside/dir", "REAL/", "REAL/DEEP -> ../../outside",
+                                                      "REAL/OK.TXT = ok"}));
+  box.expect_outside_untouched();
+}
+
+TEST_F(HostTreeHostile, DirectoryLoopsAreSkippedWithOneLineEach) {
+  Sandbox box;
+  FatBuilder disk;
+  const std::uint16_t a = disk.add_dir(0, "A");
+  const std::uint16_t b = disk.add_dir(a, "B");
+  disk.add_raw_entry(b, make_entry("SELF", 0x10, 0, 0, b, 0));
+  disk.add_raw_entry(b, make_entry("UP", 0x10, 0, 0, a, 0));
+  disk.add_raw_entry(b, make_entry("ROOT", 0x10, 0, 0, 0, 0));
+  disk.add_raw_entry(b, make_entry("ONE", 0x10, 0, 0, 1, 0));
+  disk.add_file(b, "F.TXT", "f");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_EQ(r.out,
+            "\"SELF\" leads back to a directory above it; not copied.\n"
+            "\"UP\" leads back to a directory above it; not copied.\n"
+            "\"ROOT\" leads back to a directory above it; not copied.\n"
+            "\"ONE\" leads back to a directory above it; not copied.\n"
+            "\"F.TXT\" .\033[1D\n");
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"A/", "A/B/", "A/B/F.TXT = f"}));
+  box.expect_outside_untouched();
+}
+
+TEST_F(HostTreeHostile, ShortChainGivesZerosNotStaleBytes) {
+  Sandbox box;
+  FatBuilder disk;
+  disk.add_file(0, "FULL.DAT", std::string(6 * 1024, 'X'));
+  const std::string data = contents_of(5000, 4);
+  const std::uint16_t first = disk.add_file(0, "SHORT.DAT", data, dos_date(1990, 10, 10), dos_time(10, 10, 10));
+  disk.set_fat(first, 0xFFF);
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_TRUE(r.ok) << r.out;
+  EXPECT_NE(r.out.find("\"SHORT.DAT\" .\033[1D " + chain_short() + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(read_all(box.dest + "/SHORT.DAT"), data.substr(0, 1024) + std::string(5000 - 1024, '\0'));
+  EXPECT_EQ(lstat_of(box.dest + "/SHORT.DAT").st_mtim.tv_sec, utc(1990, 10, 10, 10, 10, 10));
+}
+
+TEST_F(HostTreeHostile, BogusSizeNearFourGigabytesStaysAHole) {
+  Sandbox box;
+  FatBuilder disk;
+  const std::uint16_t first = put_data(disk, "only one cluster");
+  disk.add_raw_entry(0, make_entry("HUGE.DAT", 0x20, 0, 0, first, 0xFFFFF000u));
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_NE(r.out.find(chain_short()), std::string::npos) << r.out;
+  const struct stat st = lstat_of(box.dest + "/HUGE.DAT");
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), 0xFFFFF000u);
+  EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512u, 1u << 20);
+  const int fd = open((box.dest + "/HUGE.DAT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char head[16] = {};
+  char tail[16] = {1};
+  EXPECT_EQ(pread(fd, head, sizeof head, 0), 16);
+  EXPECT_EQ(pread(fd, tail, sizeof tail, 0xFFFFF000 - 16), 16);
+  close(fd);
+  EXPECT_EQ(std::string(head, 16), "only one cluster");
+  EXPECT_EQ(std::string(tail, 16), std::string(16, '\0'));
+}
+
+TEST_F(HostTreeHostile, FirstClusterWithoutDataGivesAHoleOfTheSize) {
+  for (const std::uint16_t first : {std::uint16_t{0}, std::uint16_t{1}}) {
+    Sandbox box;
+    FatBuilder disk;
+    disk.add_raw_entry(0, make_entry("NODATA.DAT", 0x20, 0, 0, first, 50000));
+    const Extracted r = extract_to(disk.image(), box.prefix());
+    EXPECT_EQ(r.out, "\"NODATA.DAT\"  " + chain_short() + "\n") << first;
+    const struct stat st = lstat_of(box.dest + "/NODATA.DAT");
+    EXPECT_EQ(st.st_size, 50000) << first;
+    EXPECT_LT(st.st_blocks * 512, 50000) << first;
+    EXPECT_EQ(read_all(box.dest + "/NODATA.DAT"), std::string(50000, '\0')) << first;
+  }
+}
+
+TEST_F(HostTreeHostile, ClustersPastATruncatedImageAreZeros) {
+  Sandbox box;
+  FatBuilder disk;
+  const std::string data = contents_of(4 * 1024, 5);
+  const std::uint16_t first = disk.add_file(0, "TAIL.DAT", data);
+  std::vector<std::uint8_t> bytes = disk.image();
+  bytes.resize(static_cast<std::size_t>(disk.cluster_offset(static_cast<std::uint16_t>(first + 1)) + 10));
+  const Extracted r = extract_to(bytes, box.prefix());
+  EXPECT_NE(r.out.find(std::string(damage_text(FileDamage::beyond_image))), std::string::npos) << r.out;
+  EXPECT_EQ(read_all(box.dest + "/TAIL.DAT"), data.substr(0, 1024 + 10) + std::string(4 * 1024 - 1034, '\0'));
+}
+
+TEST_F(HostTreeHostile, DeepTreeIsCutAtTheBound) {
+  Sandbox box;
+  FatBuilder disk;
+  std::uint16_t dir = kRootCluster;
+  for (std::size_t level = 0; level < kMaxDepth + 2; ++level) dir = disk.add_dir(dir, "D");
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_NE(r.out.find("\"D\" lies too deep; not copied.\n"), std::string::npos) << r.out;
+  std::size_t depth = 0;
+  std::string path = box.dest;
+  while (fs::is_directory(path + "/D")) {
+    path += "/D";
+    ++depth;
+  }
+  EXPECT_EQ(depth, kMaxDepth - 1);
+  box.expect_outside_untouched();
+}
+
+}  // namespace
+}  // namespace brv::testing
