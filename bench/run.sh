@@ -24,6 +24,7 @@ BRV=$(realpath "${1:-$ROOT/build/brv}")
 REPS=${2:-5}
 IMAGES=${3:-50}
 [ -x "$BRV" ] || { echo "no brv at $BRV (build it first: make)" >&2; exit 2; }
+PATH=$PATH:/usr/sbin:/sbin # mkfs.fat
 for tool in mkfs.fat mcopy 7z; do
   command -v "$tool" >/dev/null || { echo "bench needs $tool" >&2; exit 2; }
 done
@@ -115,7 +116,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 declare -A times
 order=(brv_batch mcopy_batch 7z_batch brv_each cp_batch brv_large mcopy_large 7z_large cp_large)
 for ((r = 1; r <= REPS; r++)); do
-  for t in "${order[@]}"; do
+  # Each repetition starts one run further on, so that no run always
+  # follows the same one (and the write-back it leaves behind).
+  for ((j = 0; j < ${#order[@]}; j++)); do
+    t=${order[$(((j + r - 1) % ${#order[@]}))]}
     rm -rf out
     sync # no write-back of the previous run inside this one
     start=$(now_ms)

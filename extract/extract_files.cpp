@@ -145,6 +145,29 @@ class Extractor {
     return ok;
   }
 
+  // Whether some cluster of the run [index, index + count) of the chain has
+  // bytes in the image file.
+  bool run_in_image(const std::vector<std::uint16_t>& chain, std::uint32_t index, std::uint32_t count) const {
+    for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k)
+      if (!image_.cluster_block(chain[k]).bytes.empty()) return true;
+    return false;
+  }
+
+  // A run that lies wholly past the end of the image file becomes a hole
+  // without being read: with clusters of up to 16 MiB and sizes of up to
+  // 4 GiB, filling the buffer with its zeros would only cost time. The
+  // spinner moves as if it had been read.
+  RunRead skip_run(const std::vector<std::uint16_t>& chain, std::uint32_t index, std::uint32_t count,
+                   int& spinner) {
+    RunRead run;
+    for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k) {
+      spinner_step(console_, spinner);
+      ++run.clusters;
+    }
+    run.beyond_image = run.clusters > 0;
+    return run;
+  }
+
   void copy_file(const DirEntry& e, const std::string& name, HostDir& dest) {
     console_.print("\"" + name + "\" ");
     if (!writable_name(name)) {
@@ -172,7 +195,10 @@ class Extractor {
     FileDamage damage = FileDamage::none;
     while (left > 0 && per_run > 0) {
       const std::uint32_t needed = left / cluster + (left % cluster != 0 ? 1 : 0);
-      const RunRead run = read_run(image_, *chain, index, std::min(per_run, needed), spinner, buffer_, console_);
+      const std::uint32_t wanted = std::min(per_run, needed);
+      const RunRead run = run_in_image(*chain, index, wanted)
+                              ? read_run(image_, *chain, index, wanted, spinner, buffer_, console_)
+                              : skip_run(*chain, index, wanted, spinner);
       if (run.clusters == 0) break;
       if (run.beyond_image) damage = FileDamage::beyond_image;
       const std::uint32_t bytes = static_cast<std::uint32_t>(

@@ -187,8 +187,7 @@ void add_chains(std::vector<CorpusRow>& rows) {
     FatBuilder disk(BuildGeometry{0xFE00, 255, 1, 1, 16, 1, 4, 0xF8});
     for (std::uint16_t c = 2; c < 300; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
     disk.set_fat(300, 0xFFF);
-    file(disk, 0, "HUGE1.DAT", 2, 0xFFFFFFFFu);
-    file(disk, 0, "HUGE2.DAT", 2, 0xFFFFFFFFu);
+    for (int k = 0; k < 16; ++k) file(disk, 0, "HUGE" + std::to_string(k) + ".DAT", 2, 0xFFFFFFFFu);
     rows.push_back({"size-4g-huge-clusters", trimmed(disk)});
   }
 }

@@ -83,9 +83,9 @@ class CheckedDir : public HostDir {
   std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
     const std::string path = claim(name);
     const std::uint32_t h = path_hash(path) % 23u;
-    if (h == 0) return refuse(path, why, HostRefusal::symlink);
-    if (h == 1) return refuse(path, why, HostRefusal::not_a_directory);
-    if (h == 2) return refuse(path, why, HostRefusal::other);
+    if (h == 0) return refuse<HostDir>(why, HostRefusal::symlink);
+    if (h == 1) return refuse<HostDir>(why, HostRefusal::not_a_directory);
+    if (h == 2) return refuse<HostDir>(why, HostRefusal::other);
     made(path);
     ++tree_.directories;
     return std::make_unique<CheckedDir>(tree_, prefix_, path + "/");
@@ -94,8 +94,8 @@ class CheckedDir : public HostDir {
   std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
     const std::string path = claim(name);
     const std::uint32_t h = path_hash(path) % 23u;
-    if (h == 0) return refuse_file(path, why, HostRefusal::symlink);
-    if (h == 1) return refuse_file(path, why, HostRefusal::other);
+    if (h == 0) return refuse<HostFile>(why, HostRefusal::symlink);
+    if (h == 1) return refuse<HostFile>(why, HostRefusal::other);
     made(path);
     ++tree_.files;
     return std::make_unique<CheckedFile>(tree_, path, h == 3, h == 4);
@@ -115,11 +115,8 @@ class CheckedDir : public HostDir {
     if (!tree_.made.insert(path).second) fail("a path made twice", path);
   }
 
-  static std::unique_ptr<HostDir> refuse(const std::string&, HostRefusal& why, HostRefusal reason) {
-    why = reason;
-    return nullptr;
-  }
-  static std::unique_ptr<HostFile> refuse_file(const std::string&, HostRefusal& why, HostRefusal reason) {
+  template <class T>
+  static std::unique_ptr<T> refuse(HostRefusal& why, HostRefusal reason) {
     why = reason;
     return nullptr;
   }

@@ -268,7 +268,7 @@ TEST(CliArguments, AQuotedPatternIsExpandedSortedAndOnlyRegularFilesAreHandled) 
   }
   {
     SCOPED_TRACE("a pattern that matches only a directory");
-    const ProcessResult r = run_brv({"imgs/D*"}, closes, kUtf8, dir);
+    const ProcessResult r = run_brv({"imgs/D*"}, "", kUtf8, dir);  // nothing reads any input
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(after_banner(r.out), "");
   }

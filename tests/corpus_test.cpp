@@ -123,5 +123,28 @@ TEST(FuzzFindings, DirectoriesSharingClustersAreCopiedOnce) {
       << out;
 }
 
+// Clusters of nearly 16 MiB past the end of the image and sizes of nearly
+// 4 GiB: each file is a hole with its size, reported as damaged, and none
+// of it is read into the copy buffer, so that sixteen of them take no time.
+TEST(FuzzFindings, FilesWhollyPastTheImageEndAreHolesWithoutReading) {
+  ShellRig rig;
+  FatBuilder disk(BuildGeometry{0xFE00, 255, 1, 1, 16, 1, 4, 0xF8});
+  for (std::uint16_t c = 2; c < 300; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
+  disk.set_fat(300, 0xFFF);
+  for (int k = 0; k < 16; ++k)
+    disk.add_raw_entry(0, make_entry("HUGE" + std::to_string(k) + ".DAT", 0x20, 0, 0, 2, 0xFFFFFFFFu));
+  std::vector<std::uint8_t> image = disk.image();
+  while (!image.empty() && image.back() == 0) image.pop_back();
+  rig.host.images["A.IMG"] = image;
+  const std::string out = rig.run("A.IMG", "copy * out\nend\n");
+  ASSERT_EQ(rig.host.tree.files.size(), 16u);
+  for (const auto& [path, f] : rig.host.tree.files) {
+    EXPECT_EQ(f.size, 0xFFFFFFFFu) << path;
+    EXPECT_TRUE(f.bytes.empty()) << path;
+  }
+  EXPECT_NE(out.find("\"HUGE15.DAT\" "), std::string::npos);
+  EXPECT_NE(out.find("damaged: part of the file lies beyond the end of the image\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace brv::testing

@@ -604,6 +604,23 @@ TEST_F(HostTreeHostile, ClustersPastATruncatedImageAreZeros) {
   EXPECT_EQ(read_all(box.dest + "/TAIL.DAT"), data.substr(0, 1024 + 10) + std::string(4 * 1024 - 1034, '\0'));
 }
 
+TEST_F(HostTreeHostile, ClustersPastTheImageCostNoDisk) {
+  Sandbox box;
+  FatBuilder disk;
+  // A chain the FAT describes, in clusters a 2HD disk does not have.
+  constexpr std::uint16_t kFirst = 1300;
+  constexpr std::uint16_t kClusters = 60;
+  for (std::uint16_t c = kFirst; c < kFirst + kClusters; ++c)
+    disk.set_fat(c, c + 1 == kFirst + kClusters ? std::uint16_t{0xFFF} : static_cast<std::uint16_t>(c + 1));
+  disk.add_raw_entry(0, make_entry("GHOST.DAT", 0x20, 0, 0, kFirst, kClusters * 1024u));
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_NE(r.out.find(std::string(damage_text(FileDamage::beyond_image))), std::string::npos) << r.out;
+  const struct stat st = lstat_of(box.dest + "/GHOST.DAT");
+  EXPECT_EQ(st.st_size, kClusters * 1024);
+  EXPECT_LT(st.st_blocks * 512, kClusters * 1024 / 4);
+  EXPECT_EQ(read_all(box.dest + "/GHOST.DAT"), std::string(kClusters * 1024u, '\0'));
+}
+
 TEST_F(HostTreeHostile, DeepTreeIsCutAtTheBound) {
   Sandbox box;
   FatBuilder disk;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `dir` against mdir on FAT12 disks that mkfs.fat formatted and mtools
-# filled, over every geometry of lib/fat_fixtures.bash, a fragmented disk and
-# a disk with Shift-JIS names: in every directory, every entry mdir shows,
-# in the same order, with the same name, extension, size or <DIR>, date and
-# time, nothing more (but the volume label), and the same trailer figures.
-# The geometry report against minfo.
+# filled, over every geometry of lib/fat_fixtures.bash, a fragmented disk, a
+# disk with long names and one with Shift-JIS names: in every directory,
+# every entry mdir shows, in the same order, with the same name, extension,
+# size or <DIR>, date and time, nothing more (but the volume label and
+# long-name slots), and the same trailer figures.  The geometry report
+# against minfo.
 #
 # usage: interop_dir.sh BRV SAMPLES_DIR
 set -euo pipefail

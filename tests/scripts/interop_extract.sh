@@ -5,8 +5,9 @@
 # terminal codesets) and one with long names.  The extracted trees must hold
 # the same names, the same bytes and the same modification times, files and
 # directories alike, and equal the host trees the disks were filled from.
-# Also relative, absolute, missing nested and default destinations, and a
-# batch of images in one process.
+# DOS times read as local time in a zone with summer time.  Also relative,
+# absolute, missing nested and default destinations, and a batch of images
+# in one process.
 #
 # usage: interop_extract.sh BRV SAMPLES_DIR
 set -euo pipefail
@@ -54,8 +55,8 @@ same_tree() {
   [ -s "$WORK/want.lst" ] || fail "$tag: nothing to compare (empty reference)"
 }
 
-# brv_extract TAG DEST IMAGE...: runs `brv -eDEST`, which must succeed and
-# report each file once, with nothing amiss.  BRV_LOG gets its output.
+# brv_extract TAG DEST IMAGE...: runs `brv -eDEST`, which must succeed with
+# nothing amiss.  BRV_LOG gets its output.
 BRV_LOG=$WORK/brv.log
 brv_extract() {
   local tag=$1 dest=$2 status=0
@@ -172,6 +173,36 @@ while IFS= read -r rel; do
 done < <(cd out.LFN && find . -type f -printf '%P\n')
 same_tree out.LFN mt.LFN "LFN vs mcopy by short name" f
 find out.LFN -name '*~*' | grep -q . || fail "LFN: no short name with '~' came out; fixture broken?"
+
+# DOS times are local times: in a zone with summer time (a POSIX rule, so no
+# time zone data is needed) brv and mcopy agree on summer and winter dates
+# and on the hour that repeats in autumn (standard time), and equal DOS
+# times give equal host times whatever file came before.  The hour skipped
+# in spring has no true reading; it only has to be the same for both files.
+fixture_format TZ.IMG 1232 1024 1 192 -
+mkdir -p tz.src
+n=0
+for stamp in "2010-07-01 12:00:00" "2010-10-31 02:30:00" "2010-01-01 12:00:00" "2010-10-31 02:30:00" \
+  "2010-08-01 08:00:00" "2010-03-28 02:30:00" "2010-02-01 08:00:00" "2010-03-28 02:30:00"; do
+  # One by one, so that the directory keeps this order.
+  fixture_file "tz.src/T$n.TXT" 10 "$stamp"
+  mcopy -m -i TZ.IMG "tz.src/T$n.TXT" ::
+  n=$((n + 1))
+done
+export TZ='CET-1CEST,M3.5.0,M10.5.0/3'
+brv_extract "summer time" out.TZ TZ.IMG
+mcopy_tree TZ.IMG ref.TZ
+for n in 0 1 2 3 4 6; do
+  got=$(stat -c %Y "out.TZ/T$n.TXT")
+  want=$(stat -c %Y "ref.TZ/T$n.TXT")
+  [ "$got" = "$want" ] || fail "summer time: T$n.TXT got $(date -d "@$got" '+%F %T %Z'), mcopy $(date -d "@$want" '+%F %T %Z')"
+done
+for pair in "1 3" "5 7"; do
+  read -r a b <<<"$pair"
+  [ "$(stat -c %Y "out.TZ/T$a.TXT")" = "$(stat -c %Y "out.TZ/T$b.TXT")" ] ||
+    fail "summer time: T$a.TXT and T$b.TXT have equal DOS times but host times $(stat -c %y "out.TZ/T$a.TXT") and $(stat -c %y "out.TZ/T$b.TXT")"
+done
+export TZ=UTC
 
 # Destinations: relative to the current directory, absolute, nested and not
 # there yet (with or without the final '/'), and none (the current directory).

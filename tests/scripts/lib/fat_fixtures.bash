@@ -3,6 +3,9 @@
 # the interoperability scripts and the benchmark.  Source it after
 # `set -euo pipefail`, with TZ fixed and MTOOLS_SKIP_CHECK=1 exported.
 
+# mkfs.fat lives in sbin, which an ordinary user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
+
 # One geometry per line: name, size in KiB, bytes per sector, sectors per
 # cluster, root entries, volume label ("-" for none), and the sizes of the
 # large files put in the root, comma-separated.  The 4 KiB-cluster disks
