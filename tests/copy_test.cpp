@@ -21,59 +21,14 @@
 #include "image/file_damage.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// ---------------------------------------------------------------------------
-// Helpers
 
-std::string spinner_for(int clusters) {
-  static constexpr char kGrowing[] = ".\xA1oO0@";
-  std::string s;
-  for (int i = 0, c = 0; i < clusters; ++i) {
-    if (c < 24) {
-      s += kGrowing[c / 4];
-      s += "\033[1D";
-      ++c;
-    } else {
-      s += '*';
-      c = 0;
-    }
-  }
-  return s;
-}
-
-// The same bytes as a UTF-8 locale gets them: 0xA1 is U+FF61.
-std::string as_utf8_terminal(const std::string& cp932_spinner) {
-  std::string s;
-  for (char c : cp932_spinner) {
-    if (c == '\xA1') {
-      s += "\xEF\xBD\xA1";
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
-
-std::string contents_of(std::size_t n, std::uint32_t seed) {
-  std::string s(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 1u;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
-
-std::size_t count_of(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 std::set<std::string> keys(const MemoryTree& tree) {
   std::set<std::string> s;

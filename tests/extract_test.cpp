@@ -16,6 +16,7 @@
 #include "image/sector_source.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
@@ -29,46 +30,8 @@ std::string rep(std::string_view piece, int times) {
   return s;
 }
 
-// The spinner steps for `clusters` clusters read with one counter from 0.
-std::string spinner_for(int clusters) {
-  static constexpr char kGrowing[] = ".\xA1oO0@";
-  std::string s;
-  for (int i = 0, c = 0; i < clusters; ++i) {
-    if (c < 24) {
-      s += kGrowing[c / 4];
-      s += "\033[1D";
-      ++c;
-    } else {
-      s += '*';
-      c = 0;
-    }
-  }
-  return s;
-}
 
-// The same bytes as a UTF-8 terminal gets them: 0xA1 is U+FF61.
-std::string as_utf8_terminal(const std::string& cp932_spinner) {
-  std::string s;
-  for (char c : cp932_spinner) {
-    if (c == '\xA1') {
-      s += "\xEF\xBD\xA1";
-    } else {
-      s += c;
-    }
-  }
-  return s;
-}
 
-// Contents that hold every byte value, 0x00 and 0xA1 included.
-std::string contents_of(std::size_t n, std::uint32_t seed) {
-  std::string s(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 1u;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
 
 // A slot whose 11 name bytes (name and extension) are given raw.
 std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
@@ -87,15 +50,6 @@ std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
   for (std::size_t k = 0; k < clusters; ++k)
     disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
   return first;
-}
-
-ImageState image_from(std::vector<std::uint8_t> bytes) {
-  std::array<std::uint8_t, 24> boot{};
-  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());
-  ImageState image;
-  image.attach(SectorSource(std::make_shared<MemoryImageFile>(std::move(bytes)), 0),
-               DiskGeometry::from_boot_record(boot), false);
-  return image;
 }
 
 // One extraction into the in-memory host tree.
@@ -131,12 +85,6 @@ struct Extraction {
   ImageState image;
   MemoryTree tree;
 };
-
-std::size_t count_of(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
 
 std::string chain_short_line() { return " " + std::string(damage_text(FileDamage::chain_short)) + "\n"; }
 std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::beyond_image)) + "\n"; }

@@ -26,6 +26,7 @@
 #include "image/sector_source.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
@@ -93,16 +94,6 @@ bool exists_at_all(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::string contents_of(std::size_t n, std::uint32_t seed) {
-  std::string s(n, '\0');
-  std::uint32_t x = seed * 2654435761u + 1u;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
-  return s;
-}
-
 std::string describe(const fs::path& path) {
   const auto st = fs::symlink_status(path);
   if (fs::is_symlink(st)) return " -> " + fs::read_symlink(path).string();
@@ -123,15 +114,6 @@ std::set<std::string> listing(const std::string& root, const std::string& skip =
     out.insert(rel + describe(it->path()));
   }
   return out;
-}
-
-ImageState image_from(std::vector<std::uint8_t> bytes) {
-  std::array<std::uint8_t, 24> boot{};
-  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());
-  ImageState image;
-  image.attach(SectorSource(std::make_shared<MemoryImageFile>(std::move(bytes)), 0),
-               DiskGeometry::from_boot_record(boot), false);
-  return image;
 }
 
 struct Extracted {
