@@ -217,16 +217,6 @@ void write_text(const std::string& path, const std::string& text) {
   f << text;
 }
 
-std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
-  struct tm t {};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return timegm(&t);
-}
 
 struct stat stat_of(const std::string& path) {
   struct stat st {};

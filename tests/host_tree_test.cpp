@@ -62,16 +62,6 @@ class FileTime : public UtcClock {};
 class HostTree : public UtcClock {};
 class HostTreeHostile : public UtcClock {};
 
-std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
-  struct tm t {};
-  t.tm_year = y - 1900;
-  t.tm_mon = mo - 1;
-  t.tm_mday = d;
-  t.tm_hour = h;
-  t.tm_min = mi;
-  t.tm_sec = s;
-  return timegm(&t);
-}
 
 std::string read_all(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

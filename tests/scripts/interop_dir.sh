@@ -15,22 +15,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib/fat_fixtures.bash
 . "$HERE/lib/fat_fixtures.bash"
 
-export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-# A known mtools set-up, whatever the machine has.  Images are written with
-# the default code page (with 932, mtools adds long names to plain ASCII
-# names); Shift-JIS names are read back with 932.
-: >"$WORK/mtoolsrc"
-printf 'default_codepage=932\n' >"$WORK/mtoolsrc932"
-export MTOOLSRC=$WORK/mtoolsrc
-cd "$WORK"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+interop_begin
 
 # One canonical line per entry, "NAME EXT SIZE|<DIR>|<VOL> YY-MM-DD HH:MM"
 # (EXT "-" when blank), from either listing; the trailer as "TOTAL n bytes".

@@ -17,21 +17,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=lib/fat_fixtures.bash
 . "$HERE/lib/fat_fixtures.bash"
 
-export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
-# Images are written with mtools' default code page (932 would give plain
-# ASCII names long names too); Shift-JIS names are read back with 932.
-: >"$WORK/mtoolsrc"
-printf 'default_codepage=932\n' >"$WORK/mtoolsrc932"
-export MTOOLSRC=$WORK/mtoolsrc
-cd "$WORK"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+interop_begin
 
 # tree_listing DIR [f]: one line per entry below DIR, sorted: path, kind and
 # modification time to the nanosecond.  With f, regular files only.

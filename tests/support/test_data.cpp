@@ -52,6 +52,17 @@ std::size_t count_of(const std::string& text, std::string_view what) {
   return n;
 }
 
+std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
+  struct tm t {};
+  t.tm_year = y - 1900;
+  t.tm_mon = mo - 1;
+  t.tm_mday = d;
+  t.tm_hour = h;
+  t.tm_min = mi;
+  t.tm_sec = s;
+  return timegm(&t);
+}
+
 ImageState image_from(std::vector<std::uint8_t> bytes) {
   std::array<std::uint8_t, 24> boot{};
   std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());

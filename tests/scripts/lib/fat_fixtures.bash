@@ -188,3 +188,24 @@ fixture_max_cluster() {
   mapfile -t paths < <(mdir -b -/ -i "$1" :: | sed 's|/$||')
   mshowfat -i "$1" "${paths[@]}" | grep -o '[0-9]*>' | tr -d '>' | sort -n | tail -1
 }
+
+# The common start of an interop script: fixed time zone and locale, a work
+# directory removed at exit (unless KEEP_WORK is set), a known mtools set-up
+# whatever the machine has, and fail() counting into $failures. Images are
+# written with mtools' default code page (with 932, mtools adds long names to
+# plain ASCII names); Shift-JIS names are read back with 932.
+interop_begin() {
+  export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
+  WORK=$(mktemp -d)
+  trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
+  : >"$WORK/mtoolsrc"
+  printf 'default_codepage=932\n' >"$WORK/mtoolsrc932"
+  export MTOOLSRC=$WORK/mtoolsrc
+  cd "$WORK"
+  failures=0
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
