@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_rig.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,7 +83,7 @@ class CheckedDir : public HostDir {
 
   std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
     const std::string path = claim(name);
-    const std::uint32_t h = path_hash(path) % 23u;
+    const std::uint32_t h = answer(path);
     if (h == 0) return refuse<HostDir>(why, HostRefusal::symlink);
     if (h == 1) return refuse<HostDir>(why, HostRefusal::not_a_directory);
     if (h == 2) return refuse<HostDir>(why, HostRefusal::other);
@@ -93,7 +94,7 @@ class CheckedDir : public HostDir {
 
   std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
     const std::string path = claim(name);
-    const std::uint32_t h = path_hash(path) % 23u;
+    const std::uint32_t h = answer(path);
     if (h == 0) return refuse<HostFile>(why, HostRefusal::symlink);
     if (h == 1) return refuse<HostFile>(why, HostRefusal::other);
     made(path);
@@ -101,11 +102,19 @@ class CheckedDir : public HostDir {
     return std::make_unique<CheckedFile>(tree_, path, h == 3, h == 4);
   }
 
-  bool set_times(std::uint16_t, std::uint16_t) override { return path_hash(relative_) % 23u != 5; }
+  bool set_times(std::uint16_t, std::uint16_t) override { return answer(relative_) != 5; }
 
   std::string path_of(const std::string& name) const override { return prefix_ + relative_ + name; }
 
  private:
+  // Which answer the host gives for a path: refusals and failures (0 to 5)
+  // come only in the destination and the directories right inside it, so
+  // that a deep tree is still copied all the way down.
+  std::uint32_t answer(const std::string& path) const {
+    if (std::count(relative_.begin(), relative_.end(), '/') > 1) return 23;
+    return path_hash(path) % 23u;
+  }
+
   std::string claim(const std::string& name) const {
     check_name_part(name);
     return relative_ + name;

@@ -56,10 +56,10 @@ void check_name_part(const std::string& name);
 
 // A copy destination held in memory. Every name part is checked, no path may
 // be made twice, and a file may not get a byte at or past the size it is
-// finished with. It stores no file bytes. Some names (chosen by a hash of the
-// path, so the same image always meets the same answers) are refused as a
-// symbolic link, a file in the way or a failing host, and some writes fail,
-// so that the extractor's error paths run too.
+// finished with. It stores no file bytes. Some names in the top two levels
+// (chosen by a hash of the path, so the same image always meets the same
+// answers) are refused as a symbolic link, a file in the way or a failing
+// host, and some writes fail, so that the extractor's error paths run too.
 std::unique_ptr<HostDir> checked_destination(CheckedTree& tree, const std::string& prefix);
 
 // A host that serves `images` (path -> whole image file) and nothing else,
