@@ -207,22 +207,9 @@ TEST(CopyCommand, FailuresAreReportedAndTheCopyGoesOn) {
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "TZ=UTC"};
 const std::vector<std::string> kSjis = {"LC_ALL=ja_JP.SJIS", "TZ=UTC"};
 
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
 
 
-struct stat stat_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
+
 
 // Every path below `root`, with its kind and, for files, its bytes.
 std::set<std::string> listing(const std::string& root) {
@@ -320,7 +307,7 @@ TEST(CopyBinary, TimesAreTheEntrysDateAndTimeForFilesAndDirectories) {
       {"SUB/DEEP/LOW.DOC", utc(2001, 9, 9, 9, 10, 16)},
   };
   for (const auto& row : rows) {
-    const struct stat st = stat_of(out + row.path);
+    const struct stat st = lstat_of(out + row.path);
     EXPECT_EQ(st.st_mtim.tv_sec, row.when) << row.path;
     EXPECT_EQ(st.st_mtim.tv_nsec, 0) << row.path;
     EXPECT_EQ(st.st_atim.tv_sec, row.when) << row.path;
@@ -331,7 +318,7 @@ TEST(CopyBinary, DosTimesAreLocalTime) {
   Place p;
   const auto r = run_brv({"-eout", p.image}, "", {"LC_ALL=C.UTF-8", "TZ=JST-9"}, p.work);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(stat_of(p.work + "/out/README.TXT").st_mtim.tv_sec, utc(1995, 3, 3, 12, 34, 56) - 9 * 3600);
+  EXPECT_EQ(lstat_of(p.work + "/out/README.TXT").st_mtim.tv_sec, utc(1995, 3, 3, 12, 34, 56) - 9 * 3600);
 }
 
 TEST(CopyBinary, SameNamedHostFileIsOverwrittenAndDirectoryReused) {

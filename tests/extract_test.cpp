@@ -33,24 +33,7 @@ std::string rep(std::string_view piece, int times) {
 
 
 
-// A slot whose 11 name bytes (name and extension) are given raw.
-std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
-                                       std::uint32_t size, std::uint16_t date = 0, std::uint16_t time = 0) {
-  auto e = make_entry("", attribute, date, time, first, size);
-  std::fill(e.begin(), e.begin() + 11, std::uint8_t{' '});
-  std::copy_n(eleven.begin(), std::min<std::size_t>(eleven.size(), 11), e.begin());
-  return e;
-}
 
-// Lays `contents` out in fresh clusters, chained; returns the first.
-std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
-  const std::size_t cs = disk.cluster_size();
-  const std::size_t clusters = (contents.size() + cs - 1) / cs;
-  const std::uint16_t first = disk.allocate(clusters);
-  for (std::size_t k = 0; k < clusters; ++k)
-    disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
-  return first;
-}
 
 // One extraction into the in-memory host tree.
 struct Extraction {

@@ -63,21 +63,8 @@ class HostTree : public UtcClock {};
 class HostTreeHostile : public UtcClock {};
 
 
-std::string read_all(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
 
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << text;
-}
 
-struct stat lstat_of(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-  return st;
-}
 
 bool exists_at_all(const std::string& path) {
   struct stat st {};
@@ -374,22 +361,7 @@ TEST_F(HostTree, WholeImageArrivesWithBytesAndTimes) {
 // Hostile images onto the real host: one defect each, and nothing outside
 // the destination ever changes.
 
-std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
-                                       std::uint32_t size) {
-  auto e = make_entry("", attribute, 0, 0, first, size);
-  std::fill(e.begin(), e.begin() + 11, std::uint8_t{' '});
-  std::copy_n(eleven.begin(), std::min<std::size_t>(eleven.size(), 11), e.begin());
-  return e;
-}
 
-std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
-  const std::size_t cs = disk.cluster_size();
-  const std::size_t clusters = (contents.size() + cs - 1) / cs;
-  const std::uint16_t first = disk.allocate(clusters);
-  for (std::size_t k = 0; k < clusters; ++k)
-    disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
-  return first;
-}
 
 TEST_F(HostTreeHostile, NamesWithSlashesStayInsideTheDestination) {
   Sandbox box;

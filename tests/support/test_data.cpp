@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "image/sector_source.h"
 
@@ -70,6 +74,39 @@ ImageState image_from(std::vector<std::uint8_t> bytes) {
   image.attach(SectorSource(std::make_shared<MemoryImageFile>(std::move(bytes)), 0),
                DiskGeometry::from_boot_record(boot), false);
   return image;
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << text;
+}
+
+struct stat lstat_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
+                                       std::uint32_t size, std::uint16_t date, std::uint16_t time) {
+  auto e = make_entry("", attribute, date, time, first, size);
+  std::fill(e.begin(), e.begin() + 11, std::uint8_t{' '});
+  std::copy_n(eleven.begin(), std::min<std::size_t>(eleven.size(), 11), e.begin());
+  return e;
+}
+
+std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
+  const std::size_t cs = disk.cluster_size();
+  const std::size_t clusters = (contents.size() + cs - 1) / cs;
+  const std::uint16_t first = disk.allocate(clusters);
+  for (std::size_t k = 0; k < clusters; ++k)
+    disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
+  return first;
 }
 
 }  // namespace brv::testing

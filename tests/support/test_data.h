@@ -5,7 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <array>
+
 #include "image/image_state.h"
+#include "tests/support/fat_builder.h"
 
 namespace brv::testing {
 
@@ -20,5 +25,16 @@ std::size_t count_of(const std::string& text, std::string_view what);
 std::time_t utc(int y, int mo, int d, int h, int mi, int s);
 // An open image on `bytes`, with the geometry its boot sector gives.
 ImageState image_from(std::vector<std::uint8_t> bytes);
+
+std::string read_all(const std::string& path);
+void write_text(const std::string& path, const std::string& text);
+// lstat of a path that must exist.
+struct stat lstat_of(const std::string& path);
+
+// A slot whose 11 name bytes (name and extension) are given raw.
+std::array<std::uint8_t, 32> raw_entry(std::string_view eleven, std::uint8_t attribute, std::uint16_t first,
+                                       std::uint32_t size, std::uint16_t date = 0, std::uint16_t time = 0);
+// Lays `contents` out in fresh clusters, chained; returns the first.
+std::uint16_t put_data(FatBuilder& disk, std::string_view contents);
 
 }  // namespace brv::testing
