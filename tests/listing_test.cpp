@@ -9,18 +9,15 @@
 
 #include "shell/run_image.h"
 #include "tests/support/fat_builder.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/harness.h"
 
 namespace brv::testing {
 namespace {
 
-constexpr const char* kReport2hd =
-    "\n   sector size = 1024 Byte\n  crastor size = 1 sector\n  FAT location = 1 sector\n"
-    "FAT copynumber = 2\n      FAT size = 2 sector\nMax root files = 192 files\n\n(help:コマンド説明)\n";
 constexpr const char* kReport720k =
     "\n   sector size = 512 Byte\n  crastor size = 2 sector\n  FAT location = 1 sector\n"
     "FAT copynumber = 2\n      FAT size = 3 sector\nMax root files = 112 files\n\n(help:コマンド説明)\n";
-constexpr const char* kPauseText = "準備が出来たらどれかキーを押してください...";
 constexpr const char* kTrailerFormat = "%9d 個     %11ld バイトのファイルがあります\n\n";
 
 const std::string kPrompt = "A.IMG\\>";

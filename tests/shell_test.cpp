@@ -8,20 +8,14 @@
 
 #include "shell/run_image.h"
 #include "tests/support/fat_builder.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/harness.h"
 
 namespace brv::testing {
 namespace {
 
-constexpr const char* kReport2hd =
-    "\n   sector size = 1024 Byte\n  crastor size = 1 sector\n  FAT location = 1 sector\n"
-    "FAT copynumber = 2\n      FAT size = 2 sector\nMax root files = 192 files\n\n(help:コマンド説明)\n";
 
-constexpr const char* kHelpText =
-    "\n------- Commands -------\nclose         今操作しているディスクイメージファイルを閉じる\nopen          ディスクイメージファイルを開く\ndir [/p]      ディスクイメージファイル内のファイルリスト表示\n　　　　　  　pオプションで１画面ごとにキー入力待ち\ncd dirname    ディスクイメージファイル内のディレクトリ移動\n            （\\は使用不可）  使用例. >cd ..  >cd bin\ncopy filename [コピー先]\n              ディスクイメージファイル内のファイルをコピー先にコピー（ワイル\n              ドカード使用可）　コピー先を省略するとカレントディレクトリにな\n              る\ncat filename  ファイルの内容を表示（ワイルドカード使用可）\ntype filename 'cat'と同じ\nend           プログラムの終了\n. MSDOSｺﾏﾝﾄﾞ  ＭＳ－ＤＯＳコマンドの実行\nhelp          コマンドの説明（この文章）\n\n";
 
-constexpr const char* kOpenHint = "?filenameでファイルの検索（ワイルドカード使用可）";
-constexpr const char* kPauseText = "準備が出来たらどれかキーを押してください...";
 constexpr const char* kNoImage = "Please open file\n\n";
 
 const std::string kPromptA = "A.IMG\\>";
