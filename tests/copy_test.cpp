@@ -467,16 +467,7 @@ TEST(CopyBinary, DestinationThatIsAFileRefusesEveryName) {
 // way `ulimit -f` sets it, and SIGXFSZ at its default.
 ProcessResult run_brv_with_file_limit(const std::vector<std::string>& args, const std::vector<std::string>& env,
                                       const std::string& cwd, rlim_t limit) {
-  std::vector<std::string> argv_s = {BRV_BINARY};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_s = {"PATH=/usr/bin:/bin"};
-  env_s.insert(env_s.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  BrvCommand command(args, env);
 
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
@@ -494,7 +485,7 @@ ProcessResult run_brv_with_file_limit(const std::vector<std::string>& args, cons
     sigaction(SIGXFSZ, &dfl, nullptr);
     const struct rlimit rl = {limit, limit};
     setrlimit(RLIMIT_FSIZE, &rl);
-    execve(BRV_BINARY, argv.data(), envp.data());
+    execve(BRV_BINARY, command.argv(), command.envp());
     _exit(127);
   }
   close(pipe_fds[1]);

@@ -123,6 +123,16 @@ std::string ShellRig::run(const std::string& path, const std::string& script) {
   return out.text.substr(before);
 }
 
+BrvCommand::BrvCommand(const std::vector<std::string>& args, const std::vector<std::string>& env)
+    : args_{BRV_BINARY}, env_{"PATH=/usr/bin:/bin"} {
+  args_.insert(args_.end(), args.begin(), args.end());
+  env_.insert(env_.end(), env.begin(), env.end());
+  for (auto& a : args_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+  for (auto& e : env_) envp_.push_back(e.data());
+  envp_.push_back(nullptr);
+}
+
 ProcessResult run_brv(const std::vector<std::string>& args, const std::string& input,
                       const std::vector<std::string>& env, const std::string& cwd) {
   // brv may end without reading all its input; that must not end the tests.
@@ -138,19 +148,10 @@ ProcessResult run_brv(const std::vector<std::string>& args, const std::string& i
     posix_spawn_file_actions_addclose(&actions, fd);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
-  std::vector<std::string> argv_s = {BRV_BINARY};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_s = {"PATH=/usr/bin:/bin"};
-  env_s.insert(env_s.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  BrvCommand command(args, env);
 
   pid_t pid = 0;
-  if (posix_spawn(&pid, BRV_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0)
+  if (posix_spawn(&pid, BRV_BINARY, &actions, nullptr, command.argv(), command.envp()) != 0)
     throw std::runtime_error("spawn");
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);

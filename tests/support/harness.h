@@ -90,6 +90,19 @@ struct ProcessResult {
   std::string out;
   std::string err;
 };
+// The binary's argument and environment vectors, as exec wants them: the
+// environment is a clean one with PATH only, plus `env`.
+class BrvCommand {
+ public:
+  BrvCommand(const std::vector<std::string>& args, const std::vector<std::string>& env);
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> args_, env_;
+  std::vector<char*> argv_, envp_;
+};
+
 ProcessResult run_brv(const std::vector<std::string>& args, const std::string& input,
                       const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"},
                       const std::string& cwd = "");
