@@ -2,15 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "shell/session_options.h"
+
 namespace brv {
 
-struct Options {
+struct Options : SessionOptions {
   bool opt_help = false;
-  bool opt_extract = false;
-  bool opt_force_2hd = false;
-  bool opt_force_dcu = false;
-  // The text after "-e" of the last -e argument, as typed.
-  std::string extract_dest;
   // Every argument that does not begin with '-', in order.
   std::vector<std::string> image_arguments;
 };

@@ -124,7 +124,7 @@ class Extractor {
   // bogus chain costs no disk.
   bool write_present(HostFile& file, const std::vector<std::uint16_t>& chain, std::uint32_t index,
                      std::uint64_t offset, std::uint32_t bytes) {
-    const std::uint32_t cluster = image_.geometry.cluster_size();
+    const std::uint32_t cluster = image_.geometry().cluster_size();
     std::uint32_t start = 0;  // the pending segment: [start, end) of the buffer
     std::uint32_t end = 0;
     bool ok = true;
@@ -132,7 +132,7 @@ class Extractor {
       const std::uint32_t at = k * cluster;
       const std::uint32_t want = std::min(cluster, bytes - at);
       const auto present = static_cast<std::uint32_t>(
-          std::min<std::size_t>(want, image_.cluster_block(chain[index + k]).bytes.size()));
+          std::min(want, image_.cluster_held(chain[index + k])));
       if (present > 0 && at == end) {
         end = at + present;
       } else if (present > 0) {
@@ -149,7 +149,7 @@ class Extractor {
   // bytes in the image file.
   bool run_in_image(const std::vector<std::uint16_t>& chain, std::uint32_t index, std::uint32_t count) const {
     for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k)
-      if (!image_.cluster_block(chain[k]).bytes.empty()) return true;
+      if (image_.cluster_held(chain[k]) != 0) return true;
     return false;
   }
 
@@ -184,7 +184,7 @@ class Extractor {
       refused(dest, name, why);
       return;
     }
-    const std::uint32_t cluster = image_.geometry.cluster_size();
+    const std::uint32_t cluster = image_.geometry().cluster_size();
     const auto chain = image_.chain(e.first_cluster);
     const std::uint32_t per_run = cluster == 0 ? 0 : static_cast<std::uint32_t>(buffer_.size() / cluster);
     std::uint64_t offset = 0;
@@ -230,7 +230,7 @@ class Extractor {
 
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
                    std::uint16_t dir_cluster, HostDir& dest) {
-  const std::uint32_t cluster = image.geometry.cluster_size();
+  const std::uint32_t cluster = image.geometry().cluster_size();
   const std::uint64_t per_run = cluster == 0 ? 1 : std::max<std::uint32_t>(1, kCopyBudget / cluster);
   std::vector<std::uint8_t> buffer;
   try {

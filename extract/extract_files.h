@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "extract/host_tree.h"
+#include "host/host_tree.h"
 #include "image/image_state.h"
 
 namespace brv {

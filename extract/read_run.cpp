@@ -17,15 +17,20 @@ RunRead read_run(const ImageState& image, std::span<const std::uint16_t> chain,
                  std::uint32_t first_index, std::uint32_t cluster_count, int& spinner_counter,
                  std::span<std::uint8_t> run_buffer, Console& console) {
   RunRead result;
-  const std::uint32_t size = image.geometry.cluster_size();
-  const DiskGeometry& g = image.geometry;
-  for (std::uint32_t k = 0; k < cluster_count; ++k) {
-    const std::uint64_t position = std::uint64_t{first_index} + k;
-    if (position >= chain.size()) break;
-    const auto out = run_buffer.subspan(std::size_t{k} * size, size);
-    if (image.disk().read(g.cluster_offset(chain[position]), out) < size) result.beyond_image = true;
-    ++result.clusters;
-    spinner_step(console, spinner_counter);
+  const DiskGeometry& g = image.geometry();
+  const std::uint32_t size = g.cluster_size();
+  const std::uint64_t end = std::min<std::uint64_t>(chain.size(), std::uint64_t{first_index} + cluster_count);
+  // Clusters that follow each other on the disk are read in one piece.
+  for (std::uint64_t k = first_index; k < end;) {
+    std::uint64_t last = k + 1;
+    while (last < end && chain[last] == chain[last - 1] + 1u) ++last;
+    const auto out = run_buffer.subspan(static_cast<std::size_t>((k - first_index) * size),
+                                        static_cast<std::size_t>((last - k) * size));
+    if (image.volume().read(g.cluster_offset(chain[k]), out) < out.size()) result.beyond_image = true;
+    for (; k < last; ++k) {
+      ++result.clusters;
+      spinner_step(console, spinner_counter);
+    }
   }
   return result;
 }

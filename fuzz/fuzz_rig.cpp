@@ -7,7 +7,7 @@
 #include "console/codec.h"
 #include "driver/options.h"
 #include "image/dir_walk.h"
-#include "image/sector_source.h"
+#include "disk/dcu.h"
 #include "shell/command_table.h"
 #include "shell/run_image.h"
 #include "shell/session.h"
@@ -154,8 +154,11 @@ void serve(FuzzHost& host, const std::string& path, std::span<const std::uint8_t
 
 // One line as run_prompt() carries it out, with the image form given as is.
 void run_line(Session& session, const std::string& image_line) {
-  const TypedLine line{image_line, image_line};
-  if (const CommandHandler handler = find_command(line.image)) handler(session, line);
+  const CommandTableEntry* command = find_command(image_line);
+  if (command == nullptr) return;
+  TypedLine line{image_line, image_line};
+  line.argument_at = command->pattern.find('*');
+  command->handler(session, line);
 }
 
 class Walker {
@@ -168,7 +171,7 @@ class Walker {
     if (!seen_.insert(key).second) return;
     ++listed_;
     ImageState& image = session_.image;
-    image.current_dir_cluster = cluster;
+    stand_in(cluster);
     run_line(session_, "dir /p");
     run_line(session_, "cat *");
 
@@ -178,7 +181,7 @@ class Walker {
       return subs.size() < kMaxEntered ? WalkStep::next : WalkStep::stop;
     });
     for (const DirEntry& e : subs) {
-      image.current_dir_cluster = cluster;
+      stand_in(cluster);
       run_line(session_, "cd " + cd_name(e));
       run_line(session_, "cd ..");
       visit(e.first_cluster, depth + 1);
@@ -188,6 +191,12 @@ class Walker {
   std::size_t listed() const { return listed_; }
 
  private:
+  // Makes `cluster` the current directory, as if it had been entered.
+  void stand_in(std::uint16_t cluster) {
+    session_.cwd.set_image("fuzz");
+    if (!is_root_directory(cluster)) session_.cwd.enter(cluster, "W");
+  }
+
   // The name field without its trailing spaces: `cd` takes it as a prefix.
   static std::string cd_name(const DirEntry& e) {
     std::string name(e.name.begin(), e.name.end());
@@ -259,7 +268,7 @@ RunStats walk_image(std::span<const std::uint8_t> bytes) {
     Rig rig(options, pass.sjis);
     serve(rig.host, pass.path, bytes);
     open_session_image(rig.session, pass.path);
-    if (rig.session.image.is_open) {
+    if (rig.session.image.is_open()) {
       ++stats.opened;
       Walker walker(rig.session);
       walker.visit(kRootCluster, 0);

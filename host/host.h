@@ -3,15 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "extract/host_tree.h"
-#include "image/open_image.h"
+#include "host/host_tree.h"
+#include "host/image_file.h"
 
 namespace brv {
 
 // The host services the commands need, so that a test or a fuzzer can stand
 // in for the real system.
-class Host : public ImageOpener {
+class Host {
  public:
+  virtual ~Host() = default;
+  // The image file at `path`, open for reading; nullptr when the path names
+  // no readable regular file.
+  virtual std::shared_ptr<const ImageFile> open(const std::string& path) = 0;
   // Runs `text` with the command interpreter and waits; empty: interactive.
   virtual void run_command(const std::string& text) = 0;
   // Names matching a host pattern, sorted, directories with a trailing '/'.

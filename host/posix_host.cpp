@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "host/file_search.h"
@@ -20,23 +20,31 @@ extern char** environ;
 namespace brv {
 namespace {
 
-// The image file mapped read-only: nothing is copied, and a large file costs
-// only the pages that are read.
-class MappedImageFile : public ImageFile {
+// The image file, read with pread(2) into the caller's buffers: a file that
+// is cut short while open reads short, where a mapping would fault.
+class PosixImageFile : public ImageFile {
  public:
-  MappedImageFile(void* base, std::size_t size) : base_(base), size_(size) {}
-  ~MappedImageFile() override {
-    if (base_ != nullptr) munmap(base_, size_);
-  }
-  MappedImageFile(const MappedImageFile&) = delete;
-  MappedImageFile& operator=(const MappedImageFile&) = delete;
-  std::span<const std::uint8_t> bytes() const override {
-    return {static_cast<const std::uint8_t*>(base_), size_};
+  PosixImageFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixImageFile() override { ::close(fd_); }
+  PosixImageFile(const PosixImageFile&) = delete;
+  PosixImageFile& operator=(const PosixImageFile&) = delete;
+
+  std::uint64_t size() const override { return size_; }
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    std::size_t done = 0;
+    while (done < out.size() && offset + done <= static_cast<std::uint64_t>(INT64_MAX)) {
+      const ssize_t n = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
   }
 
  private:
-  void* base_;
-  std::size_t size_;
+  int fd_;
+  std::uint64_t size_;
 };
 
 }  // namespace
@@ -50,17 +58,7 @@ std::shared_ptr<const ImageFile> PosixHost::open(const std::string& path) {
     ::close(fd);
     return nullptr;
   }
-  const auto size = static_cast<std::size_t>(st.st_size);
-  void* base = nullptr;
-  if (size > 0) {
-    base = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (base == MAP_FAILED) {
-      ::close(fd);
-      return nullptr;
-    }
-  }
-  ::close(fd);
-  return std::make_shared<MappedImageFile>(base, size);
+  return std::make_shared<PosixImageFile>(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
 void PosixHost::run_command(const std::string& text) {

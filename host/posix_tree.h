@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "extract/host_tree.h"
+#include "host/host_tree.h"
 
 namespace brv {
 

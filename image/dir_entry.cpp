@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "image/bytes.h"
+#include "disk/bytes.h"
 
 namespace brv {
 namespace {

@@ -1,6 +1,6 @@
 #include "image/fat12.h"
 
-#include "image/bytes.h"
+#include "disk/bytes.h"
 
 namespace brv {
 

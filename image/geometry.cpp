@@ -1,6 +1,6 @@
 #include "image/geometry.h"
 
-#include "image/bytes.h"
+#include "disk/bytes.h"
 
 namespace brv {
 namespace {

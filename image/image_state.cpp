@@ -9,29 +9,27 @@ namespace {
 constexpr std::size_t kCachedChains = 32;
 constexpr std::uint32_t kFatBytesUsed = 6144;
 
+// The part of `length` bytes from `offset` that the image holds.
+Block read_held(const Volume& volume, std::uint64_t offset, std::uint32_t length) {
+  Block block;
+  block.size = length;
+  block.bytes.resize(static_cast<std::size_t>(volume.held(offset, length)));
+  block.bytes.resize(volume.read(offset, block.bytes));
+  return block;
+}
+
 }  // namespace
 
-void ImageState::attach(SectorSource disk, const DiskGeometry& g, bool dcu) {
-  disk_ = std::move(disk);
-  geometry = g;
-  is_dcu = dcu;
+ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
+    : is_open_(true), geometry_(geometry), volume_(std::move(volume)) {
   // Entries past 0xFF6 never name a data cluster, so a FAT larger than
   // their 6 KiB is read no further.
-  std::vector<std::uint8_t> fat(std::min<std::uint32_t>(g.fat_bytes(), kFatBytesUsed));
-  disk_.read(g.fat_offset(), fat);
+  std::vector<std::uint8_t> fat(std::min<std::uint32_t>(geometry_.fat_bytes(), kFatBytesUsed));
+  volume_.read(geometry_.fat_offset(), fat);
   fat_ = Fat12(std::move(fat));
-  chains_.clear();
-  current_dir_cluster = kRootCluster;
-  is_open = true;
 }
 
-void ImageState::close() {
-  is_open = false;
-  disk_ = SectorSource();
-  fat_ = Fat12();
-  chains_.clear();
-  current_dir_cluster = kRootCluster;
-}
+void ImageState::close() { *this = ImageState(); }
 
 ImageState::Chain ImageState::chain(std::uint16_t start) const {
   for (auto it = chains_.begin(); it != chains_.end(); ++it) {
@@ -41,7 +39,7 @@ ImageState::Chain ImageState::chain(std::uint16_t start) const {
     }
   }
   auto clusters = std::make_shared<std::vector<std::uint16_t>>();
-  if (geometry.cluster_size() != 0 && fat_.is_data_cluster(start)) {
+  if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start)) {
     std::bitset<4096> seen;
     std::uint16_t c = start;
     while (true) {
@@ -58,15 +56,18 @@ ImageState::Chain ImageState::chain(std::uint16_t start) const {
 }
 
 Block ImageState::cluster_block(std::uint16_t cluster) const {
-  const std::uint32_t size = geometry.cluster_size();
-  return {disk_.view(geometry.cluster_offset(cluster), size), size};
+  return read_held(volume_, geometry_.cluster_offset(cluster), geometry_.cluster_size());
+}
+
+std::uint32_t ImageState::cluster_held(std::uint16_t cluster) const {
+  return static_cast<std::uint32_t>(volume_.held(geometry_.cluster_offset(cluster), geometry_.cluster_size()));
 }
 
 std::optional<Block> ImageState::read_block(std::uint16_t cluster, std::uint32_t index) const {
   if (is_root_directory(cluster)) {
-    if (index >= geometry.root_sector_count()) return std::nullopt;
-    const std::uint32_t size = geometry.bytes_per_sector;
-    return Block{disk_.view(geometry.root_offset() + std::uint64_t{index} * size, size), size};
+    if (index >= geometry_.root_sector_count()) return std::nullopt;
+    const std::uint32_t size = geometry_.bytes_per_sector;
+    return read_held(volume_, geometry_.root_offset() + std::uint64_t{index} * size, size);
   }
   const Chain clusters = chain(cluster);
   if (index >= clusters->size()) return std::nullopt;

@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "disk/volume.h"
 #include "image/fat12.h"
 #include "image/geometry.h"
-#include "image/sector_source.h"
 
 namespace brv {
 
@@ -18,23 +18,24 @@ namespace brv {
 inline bool is_root_directory(std::uint16_t cluster) { return cluster < 2; }
 constexpr std::uint16_t kRootCluster = 0;
 
-// A block as the image holds it: `bytes` is the part the file has, and the
+// A block as the image holds it: `bytes` is the part the image has, and the
 // rest up to `size` reads as zeros.
 struct Block {
-  std::span<const std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;
   std::uint32_t size = 0;
-  bool complete() const { return bytes.size() == size; }
 };
 
+// The open FAT12 file system of an image, read-only; a default one is
+// closed.
 class ImageState {
  public:
-  bool is_open = false;
-  bool is_dcu = false;
-  DiskGeometry geometry;
-  std::uint16_t current_dir_cluster = kRootCluster;
+  ImageState() = default;
+  // Opens the volume with `geometry` and reads its first FAT copy.
+  ImageState(Volume volume, const DiskGeometry& geometry);
 
-  // Takes the disk's bytes and reads the FAT; the image is then open.
-  void attach(SectorSource disk, const DiskGeometry& g, bool dcu);
+  bool is_open() const { return is_open_; }
+  const DiskGeometry& geometry() const { return geometry_; }
+  const Volume& volume() const { return volume_; }
   void close();
 
   // Block `index` of a directory: a root sector for cluster 0 or 1, else the
@@ -45,12 +46,15 @@ class ImageState {
   // markers, by a cluster outside the FAT and by the first repeated cluster.
   using Chain = std::shared_ptr<const std::vector<std::uint16_t>>;
   Chain chain(std::uint16_t start) const;
-  // One cluster's bytes (the part the file holds).
+  // One cluster's bytes (the part the image holds).
   Block cluster_block(std::uint16_t cluster) const;
-  const SectorSource& disk() const { return disk_; }
+  // How many leading bytes of a cluster the image holds, without reading it.
+  std::uint32_t cluster_held(std::uint16_t cluster) const;
 
  private:
-  SectorSource disk_;
+  bool is_open_ = false;
+  DiskGeometry geometry_;
+  Volume volume_;
   Fat12 fat_;
   struct CachedChain {
     std::uint16_t start;

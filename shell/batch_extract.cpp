@@ -18,7 +18,7 @@ void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_clus
 }
 
 void batch_extract(Session& session) {
-  if (!session.image.is_open) {
+  if (!session.image.is_open()) {
     session.console.print_line("not open\n");
     return;
   }

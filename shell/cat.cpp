@@ -91,11 +91,13 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   if (remaining > 0) out.note(FileDamage::chain_short);
 }
 
-CommandOutcome show_matching(Session& session, const TypedLine& line, std::size_t pattern_at) {
+}  // namespace
+
+CommandOutcome command_cat(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
-  const std::string pattern = line.image.substr(pattern_at);
+  const std::string pattern = line.image_argument();
   PagedPrinter out(session.console);
-  walk_directory(session.image, session.image.current_dir_cluster, [&](const DirEntry& e) {
+  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     const std::string name = e.dotted_name();
     if (!match_pattern(name, pattern) || e.is_directory()) return WalkStep::next;
     out.heading(name);
@@ -104,16 +106,6 @@ CommandOutcome show_matching(Session& session, const TypedLine& line, std::size_
     return WalkStep::next;
   });
   return CommandOutcome::prompt;
-}
-
-}  // namespace
-
-CommandOutcome command_cat(Session& session, const TypedLine& line) {
-  return show_matching(session, line, 4);
-}
-
-CommandOutcome command_type(Session& session, const TypedLine& line) {
-  return show_matching(session, line, 5);
 }
 
 }  // namespace brv

@@ -19,12 +19,12 @@ std::string_view entry_bytes(const DirEntry& e) {
 
 CommandOutcome command_cd(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
-  const std::string argument = line.image.substr(3);
+  const std::string argument = line.image_argument();
   const std::string pattern = argument + "*";
 
   bool found = false;
   std::uint16_t target = 0;
-  walk_directory(session.image, session.image.current_dir_cluster, [&](const DirEntry& e) {
+  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     if (e.is_directory() && match_pattern(entry_bytes(e), pattern)) {
       found = true;
       target = e.first_cluster;
@@ -34,11 +34,10 @@ CommandOutcome command_cd(Session& session, const TypedLine& line) {
   });
   if (!found) return CommandOutcome::prompt;
 
-  session.image.current_dir_cluster = target;
   if (match_pattern(argument, "..")) {
-    session.label.leave();
+    session.cwd.leave_to(target);
   } else {
-    session.label.enter(argument);
+    session.cwd.enter(target, argument);
   }
   return CommandOutcome::prompt;
 }

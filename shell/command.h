@@ -12,6 +12,17 @@ namespace brv {
 struct TypedLine {
   std::string typed;
   std::string image;
+  // Where the command's argument begins: the place of the '*' in the
+  // pattern of its table entry.
+  std::size_t argument_at = 0;
+
+  std::string image_argument() const { return argument_of(image); }
+  std::string typed_argument() const { return argument_of(typed); }
+
+ private:
+  std::string argument_of(const std::string& text) const {
+    return argument_at < text.size() ? text.substr(argument_at) : std::string();
+  }
 };
 
 enum class CommandOutcome { prompt, close, end };
@@ -24,8 +35,7 @@ CommandOutcome command_open(Session&, const TypedLine&);
 CommandOutcome command_help(Session&, const TypedLine&);
 CommandOutcome command_dir(Session&, const TypedLine&);
 CommandOutcome command_cd(Session&, const TypedLine&);
-CommandOutcome command_cat(Session&, const TypedLine&);
-CommandOutcome command_type(Session&, const TypedLine&);
+CommandOutcome command_cat(Session&, const TypedLine&);  // cat and type
 CommandOutcome command_copy(Session&, const TypedLine&);
 CommandOutcome command_host(Session&, const TypedLine&);
 

@@ -15,18 +15,16 @@ constexpr std::array<CommandTableEntry, 10> kCommandTable = {{
     {"dir*", command_dir},
     {"cd *", command_cd},
     {"cat *", command_cat},
-    {"type *", command_type},
+    {"type *", command_cat},
     {"copy *", command_copy},
     {". *", command_host},
 }};
 
 }  // namespace
 
-std::span<const CommandTableEntry> command_table() { return kCommandTable; }
-
-CommandHandler find_command(std::string_view image_line) {
+const CommandTableEntry* find_command(std::string_view image_line) {
   for (const auto& entry : kCommandTable)
-    if (match_pattern(image_line, entry.pattern)) return entry.handler;
+    if (match_pattern(image_line, entry.pattern)) return &entry;
   return nullptr;
 }
 

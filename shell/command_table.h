@@ -1,5 +1,4 @@
 #pragma once
-#include <span>
 #include <string_view>
 
 #include "shell/command.h"
@@ -7,14 +6,12 @@
 namespace brv {
 
 struct CommandTableEntry {
-  std::string_view pattern;
+  std::string_view pattern;  // the argument, if any, stands where '*' does
   CommandHandler handler;
 };
 
-// Tried in order; the first pattern that matches the line wins.
-std::span<const CommandTableEntry> command_table();
-
-// The handler for a line, or nullptr when no pattern matches.
-CommandHandler find_command(std::string_view image_line);
+// The entry for a line: the first of the table whose pattern matches it, or
+// nullptr when none does.
+const CommandTableEntry* find_command(std::string_view image_line);
 
 }  // namespace brv

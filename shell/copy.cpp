@@ -17,15 +17,14 @@ std::string word_at(const std::string& text, std::size_t from) {
 // destination after the spaces that follow it; anything later is ignored.
 CommandOutcome command_copy(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
-  constexpr std::size_t kPatternAt = 5;
-  const std::string pattern = word_at(line.image, kPatternAt);
-  std::size_t after = line.typed.find(' ', kPatternAt);
+  const std::string pattern = word_at(line.image, line.argument_at);
+  std::size_t after = line.typed.find(' ', line.argument_at);
   std::string destination;
   if (after != std::string::npos) {
     after = line.typed.find_first_not_of(' ', after);
     if (after != std::string::npos) destination = word_at(line.typed, after);
   }
-  copy_out(session, pattern, session.image.current_dir_cluster, destination_prefix(destination));
+  copy_out(session, pattern, session.cwd.cluster(), destination_prefix(destination));
   return CommandOutcome::prompt;
 }
 

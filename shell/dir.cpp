@@ -30,13 +30,13 @@ std::string entry_line(const DirEntry& e) {
 
 CommandOutcome command_dir(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
-  const std::string_view rest = std::string_view(line.image).substr(3);
+  const std::string rest = line.image_argument();
   const bool paging = match_pattern(rest, " /p*") || match_pattern(rest, " -p*");
 
   unsigned count = 0;
   std::uint32_t total = 0;
   Console& console = session.console;
-  walk_directory(session.image, session.image.current_dir_cluster, [&](const DirEntry& e) {
+  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     ++count;
     console.print(entry_line(e));
     if (!e.is_directory() && !e.is_volume()) total += e.size;

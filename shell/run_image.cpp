@@ -8,7 +8,7 @@ namespace brv {
 RunOutcome run_prompt(Session& session) {
   Console& console = session.console;
   while (true) {
-    session.label.print_prompt(console);
+    session.cwd.print_prompt(console);
     auto typed = console.read_line();
     if (!typed) {
       // The end of input acts as `end`.
@@ -17,9 +17,11 @@ RunOutcome run_prompt(Session& session) {
       return RunOutcome::ended;
     }
     TypedLine line{*typed, console.to_image(*typed)};
-    const CommandHandler handler = find_command(line.image);
-    if (handler == nullptr) continue;
-    switch (handler(session, line)) {
+    const CommandTableEntry* command = find_command(line.image);
+    if (command == nullptr) continue;
+    const std::size_t star = command->pattern.find('*');
+    line.argument_at = star == std::string_view::npos ? command->pattern.size() : star;
+    switch (command->handler(session, line)) {
       case CommandOutcome::prompt:
         break;
       case CommandOutcome::close:

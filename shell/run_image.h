@@ -11,7 +11,8 @@ enum class RunOutcome { closed, ended };
 // (with -e) or give the prompt until `close`, `end` or the end of input.
 RunOutcome run_image(Session& session, const std::string& image_path);
 
-// Reads and carries out one typed line; nullopt keeps the prompt going.
+// The prompt of an open image (or of "no file"), line after line, until
+// `close`, `end` or the end of input.
 RunOutcome run_prompt(Session& session);
 
 }  // namespace brv

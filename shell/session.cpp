@@ -1,20 +1,59 @@
 #include "shell/session.h"
 
+#include "disk/detect.h"
 #include "image/open_image.h"
 
 namespace brv {
+namespace {
+
+constexpr const char* kReport =
+    "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
+    "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n";
+constexpr std::string_view kReportHelp = "(help:コマンド説明)\n";
+
+void print_geometry_report(Console& console, const DiskGeometry& g) {
+  console.printf(kReport, g.bytes_per_sector, g.sectors_per_cluster, g.reserved_sectors, g.fat_count,
+                 g.sectors_per_fat, g.root_entries);
+  console.print_text(kReportHelp);
+}
+
+// Opens the image and reports it; false when it cannot be used.
+bool open_and_report(Session& session, const std::string& path) {
+  Console& console = session.console;
+  auto file = session.host.open(path);
+  if (!file) {
+    console.print("can't open ");
+    console.print_host(path);
+    console.print("\n");
+    return false;
+  }
+  const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
+  if (container == Container::dcu) console.print_line("This file is DCUfile");
+  ImageOpen opened = open_image(Volume::whole(open_disk(std::move(file), container)),
+                                session.options.opt_force_2hd);
+  if (!opened.image) {
+    console.print_line("error");
+    return false;
+  }
+  session.image = std::move(*opened.image);
+  print_geometry_report(console, session.image.geometry());
+  return true;
+}
+
+}  // namespace
 
 void open_session_image(Session& session, const std::string& path) {
-  if (open_image(session.image, path, session.image_options(), session.host, session.console)) {
-    session.label.set_image(path);
+  session.image.close();
+  session.cwd.set_no_file();
+  if (open_and_report(session, path)) {
+    session.cwd.set_image(path);
   } else {
-    session.label.set_no_file();
     session.had_failure = true;
   }
 }
 
 bool require_open_image(Session& session) {
-  if (session.image.is_open) return true;
+  if (session.image.is_open()) return true;
   session.console.print_line("Please open file\n");
   return false;
 }

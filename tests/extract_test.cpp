@@ -13,7 +13,7 @@
 #include "extract/read_run.h"
 #include "image/file_damage.h"
 #include "image/image_state.h"
-#include "image/sector_source.h"
+#include "host/image_file.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/test_data.h"

@@ -15,8 +15,10 @@
 #include "image/fat12.h"
 #include "image/geometry.h"
 #include "image/image_state.h"
-#include "image/open_image.h"
-#include "image/sector_source.h"
+#include "disk/dcu.h"
+#include "driver/options.h"
+#include "shell/session.h"
+#include "host/image_file.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 
@@ -37,19 +39,34 @@ std::string report(int bps, int spc, int reserved, int fats, int spf, int root) 
 
 const std::string kDcuNote = "This file is DCUfile\n";
 
+// What the command line may force on an image.
+struct Forced {
+  bool force_2hd = false;
+  bool force_dcu = false;
+};
+
 // Opens images the way the prompt does, from memory, on a UTF-8 console.
 struct ImageRig {
-  bool open(const std::string& path, Bytes bytes, ImageOptions options = {}) {
+  bool open(const std::string& path, Bytes bytes, Forced forced = {}) {
     host.images[path] = std::move(bytes);
+    return open_path(path, forced);
+  }
+  // Opens what the host serves at `path`, if anything.
+  bool open_path(const std::string& path, Forced forced = {}) {
+    options.opt_force_2hd = forced.force_2hd;
+    options.opt_force_dcu = forced.force_dcu;
     out.text.clear();
-    return open_image(image, path, options, host, console);
+    open_session_image(session, path);
+    return image.is_open();
   }
 
   StringSink out;
   ScriptInput in;
   Console console{out, in, false};
   FakeHost host;
-  ImageState image;
+  Options options;
+  Session session{options, console, host};
+  ImageState& image = session.image;
 };
 
 std::vector<std::string> walk_names(const ImageState& image, std::uint16_t dir) {
@@ -83,7 +100,7 @@ void mark_clusters(FatBuilder& disk) {
 }
 
 int marked_cluster(const Block& block) {
-  const std::string text = text_of(block.bytes.subspan(0, std::min<std::size_t>(block.bytes.size(), 8)));
+  const std::string text = text_of(std::span(block.bytes).subspan(0, std::min<std::size_t>(block.bytes.size(), 8)));
   if (text.empty() || text[0] != 'C' || text.find(';') == std::string::npos) return -1;
   return std::stoi(text.substr(1, text.find(';') - 1));
 }
@@ -200,7 +217,7 @@ TEST(ImageOpen, DcuHeaderIsSkipped) {
   struct Case {
     const char* path;
     bool dcu_bytes;
-    ImageOptions options;
+    Forced forced;
     bool dcu;
   };
   const Case cases[] = {
@@ -215,14 +232,13 @@ TEST(ImageOpen, DcuHeaderIsSkipped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ImageRig rig;
-    ASSERT_TRUE(rig.open(c.path, c.dcu_bytes ? dcu : plain, c.options));
+    ASSERT_TRUE(rig.open(c.path, c.dcu_bytes ? dcu : plain, c.forced));
     EXPECT_EQ(rig.out.text, (c.dcu ? kDcuNote : "") + report(1024, 1, 1, 2, 2, 192));
-    EXPECT_EQ(rig.image.is_dcu, c.dcu);
-    EXPECT_TRUE(rig.image.is_open);
+    EXPECT_TRUE(rig.image.is_open());
     EXPECT_EQ(walk_names(rig.image, 0), std::vector<std::string>{"README.TXT"});
     const auto block = rig.image.read_block(2, 0);
     ASSERT_TRUE(block);
-    EXPECT_EQ(text_of(block->bytes.subspan(0, 5)), "hello");
+    EXPECT_EQ(text_of(std::span(block->bytes).subspan(0, 5)), "hello");
   }
 }
 
@@ -237,7 +253,7 @@ TEST(ImageOpen, Forced2hdOverDamagedBootSector) {
   ImageRig without;
   EXPECT_FALSE(without.open("DISK.IMG", bytes));
   EXPECT_EQ(without.out.text, "error\n");
-  EXPECT_FALSE(without.image.is_open);
+  EXPECT_FALSE(without.image.is_open());
 
   ImageRig with;
   ASSERT_TRUE(with.open("DISK.IMG", bytes, {true, false}));
@@ -274,7 +290,7 @@ TEST(ImageOpen, SectorSizeMustBeAMultipleOf512) {
     FatBuilder good;
     ASSERT_TRUE(rig.open("GOOD.IMG", good.image()));
     EXPECT_EQ(rig.open(c.path, bytes), c.opens);
-    EXPECT_EQ(rig.image.is_open, c.opens);
+    EXPECT_EQ(rig.image.is_open(), c.opens);
     const std::string note = dcu ? kDcuNote : "";
     EXPECT_EQ(rig.out.text, note + (c.opens ? report(c.bps, 1, 1, 2, 1, 16) : "error\n"));
   }
@@ -308,7 +324,7 @@ TEST(ImageOpen, EmptyAndShortFiles) {
     ImageRig rig;
     ASSERT_TRUE(rig.open(c.path, c.bytes));
     EXPECT_EQ(rig.out.text, c.out);
-    EXPECT_TRUE(rig.image.is_open);
+    EXPECT_TRUE(rig.image.is_open());
     EXPECT_FALSE(rig.image.read_block(0, 0));
     EXPECT_FALSE(rig.image.read_block(2, 0));
     EXPECT_TRUE(rig.image.chain(2)->empty());
@@ -321,9 +337,9 @@ TEST(ImageOpen, MissingFileIsReportedAndLeavesNoImageOpen) {
   FatBuilder disk;
   ASSERT_TRUE(rig.open("A.IMG", disk.image()));
   rig.out.text.clear();
-  EXPECT_FALSE(open_image(rig.image, "NOPE.DCU", {}, rig.host, rig.console));
+  EXPECT_FALSE(rig.open_path("NOPE.DCU"));
   EXPECT_EQ(rig.out.text, "can't open NOPE.DCU\n");
-  EXPECT_FALSE(rig.image.is_open);
+  EXPECT_FALSE(rig.image.is_open());
 }
 
 // The report prints the six values in its own order: the FAT size comes
@@ -381,8 +397,8 @@ TEST(RootBlock, OneBlockPerRootSector) {
         const auto block = rig.image.read_block(cluster, i);
         ASSERT_TRUE(block) << "cluster " << cluster << " index " << i;
         EXPECT_EQ(block->size, c.g.bytes_per_sector);
-        EXPECT_TRUE(block->complete());
-        EXPECT_EQ(text_of(block->bytes.subspan(0, 8)), "ROOT" + std::to_string(i) + std::string(4 - std::to_string(i).size(), ' '));
+        EXPECT_EQ(block->bytes.size(), block->size);
+        EXPECT_EQ(text_of(std::span(block->bytes).subspan(0, 8)), "ROOT" + std::to_string(i) + std::string(4 - std::to_string(i).size(), ' '));
       }
       EXPECT_FALSE(rig.image.read_block(cluster, c.blocks)) << "cluster " << cluster;
       EXPECT_FALSE(rig.image.read_block(cluster, c.blocks + 1000)) << "cluster " << cluster;
@@ -573,7 +589,7 @@ TEST(Chain, LargeSectorsAndClusters) {
       const auto block = rig.image.read_block(file, i);
       if (!block || i > 3) break;
       EXPECT_EQ(block->size, cs);
-      EXPECT_TRUE(block->complete());
+      EXPECT_EQ(block->bytes.size(), block->size);
       read += text_of(block->bytes);
     }
     ASSERT_EQ(read.size(), std::size_t{cs} * 3);
@@ -601,13 +617,13 @@ TEST(Block, TruncatedImage) {
     ASSERT_TRUE(rig.open(dcu ? "T.DCU" : "T.IMG", bytes));
     const auto whole = rig.image.read_block(first, 0);
     ASSERT_TRUE(whole);
-    EXPECT_TRUE(whole->complete());
+    EXPECT_EQ(whole->bytes.size(), whole->size);
     EXPECT_EQ(text_of(whole->bytes), std::string(1024, 'a'));
 
     const auto part = rig.image.read_block(first, 1);
     ASSERT_TRUE(part);
     EXPECT_EQ(part->size, 1024u);
-    EXPECT_FALSE(part->complete());
+    EXPECT_LT(part->bytes.size(), part->size);
     EXPECT_EQ(text_of(part->bytes), std::string(200, 'a'));
 
     const auto beyond = rig.image.read_block(second, 0);
@@ -619,11 +635,11 @@ TEST(Block, TruncatedImage) {
     // Read into a buffer, the missing part is zeros, never what the buffer
     // held before.
     Bytes buffer(1024, 0xAA);
-    EXPECT_EQ(rig.image.disk().read(disk.cluster_offset(3), buffer), 200u);
+    EXPECT_EQ(rig.image.volume().read(disk.cluster_offset(3), buffer), 200u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + 200, 'a'), 200);
     EXPECT_EQ(std::count(buffer.begin() + 200, buffer.end(), 0), 824);
     buffer.assign(1024, 0xAA);
-    EXPECT_EQ(rig.image.disk().read(disk.cluster_offset(4), buffer), 0u);
+    EXPECT_EQ(rig.image.volume().read(disk.cluster_offset(4), buffer), 0u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), 1024);
   }
 }

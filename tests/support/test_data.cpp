@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/sector_source.h"
+#include "disk/raw.h"
+#include "disk/volume.h"
 
 namespace brv::testing {
 
@@ -70,10 +71,8 @@ std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
 ImageState image_from(std::vector<std::uint8_t> bytes) {
   std::array<std::uint8_t, 24> boot{};
   std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());
-  ImageState image;
-  image.attach(SectorSource(std::make_shared<MemoryImageFile>(std::move(bytes)), 0),
-               DiskGeometry::from_boot_record(boot), false);
-  return image;
+  return ImageState(Volume::whole(open_raw(std::make_shared<MemoryImageFile>(std::move(bytes)))),
+                    DiskGeometry::from_boot_record(boot));
 }
 
 std::string read_all(const std::string& path) {

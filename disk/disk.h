@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace brv {
+
+// What an image holds of one sector.
+enum class SectorState : std::uint8_t {
+  present,  // stored and read without fault
+  missing,  // not in the image at all
+  error,    // stored, but recorded with a read error (a CRC or address-mark fault)
+  deleted,  // stored with a deleted-data mark
+};
+
+struct SectorRead {
+  SectorState state = SectorState::missing;
+  // Bytes of the sector the image holds, from its start: all of them, or
+  // fewer where the image file ends inside the sector; none when missing.
+  std::uint32_t held = 0;
+};
+
+// A sector-addressed device: what a container makes of its image file.
+// Sector numbers count from 0 across the whole disk.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  virtual std::uint32_t sector_size() const = 0;
+  virtual std::uint64_t sector_count() const = 0;
+
+  // Copies sector `lba` into `out` (sector_size() bytes); what the image
+  // does not hold reads as zeros.
+  virtual SectorRead read(std::uint64_t lba, std::span<std::uint8_t> out) const = 0;
+  // The same answer without the bytes.
+  virtual SectorRead probe(std::uint64_t lba) const = 0;
+
+  // Copies the disk's bytes from byte `offset` into `out`, zeros from the
+  // first byte the image does not hold on; returns how many leading bytes
+  // it holds. A stored sector counts as held whatever its state.
+  virtual std::uint64_t read_bytes(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  // How many leading bytes of [offset, offset + length) the image holds,
+  // without reading them.
+  virtual std::uint64_t held_bytes(std::uint64_t offset, std::uint64_t length) const;
+};
+
+}  // namespace brv

@@ -1,0 +1,48 @@
+#include "disk/linear_disk.h"
+
+#include <algorithm>
+
+namespace brv {
+
+LinearDisk::LinearDisk(std::shared_ptr<const ImageFile> file, std::uint64_t data_offset, std::uint32_t sector_size)
+    : file_(std::move(file)), data_offset_(data_offset), sector_size_(sector_size) {}
+
+std::uint64_t LinearDisk::stored() const {
+  const std::uint64_t size = file_->size();
+  return size > data_offset_ ? size - data_offset_ : 0;
+}
+
+std::uint64_t LinearDisk::sector_count() const {
+  return sector_size_ == 0 ? 0 : (stored() + sector_size_ - 1) / sector_size_;
+}
+
+SectorRead LinearDisk::read(std::uint64_t lba, std::span<std::uint8_t> out) const {
+  if (lba >= sector_count()) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    return {};
+  }
+  const std::uint64_t held = read_bytes(lba * sector_size_, out.first(sector_size_));
+  return {held == 0 ? SectorState::missing : SectorState::present, static_cast<std::uint32_t>(held)};
+}
+
+SectorRead LinearDisk::probe(std::uint64_t lba) const {
+  if (lba >= sector_count()) return {};
+  const std::uint64_t held = held_bytes(lba * sector_size_, sector_size_);
+  return {held == 0 ? SectorState::missing : SectorState::present, static_cast<std::uint32_t>(held)};
+}
+
+// One read of the file for the whole range: what the file holds now, which
+// is less than at opening if it has shrunk since.
+std::uint64_t LinearDisk::read_bytes(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  std::size_t held = 0;
+  if (offset <= UINT64_MAX - data_offset_) held = file_->read_at(data_offset_ + offset, out);
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(held), out.end(), std::uint8_t{0});
+  return held;
+}
+
+std::uint64_t LinearDisk::held_bytes(std::uint64_t offset, std::uint64_t length) const {
+  const std::uint64_t size = stored();
+  return offset >= size ? 0 : std::min(length, size - offset);
+}
+
+}  // namespace brv

@@ -1,0 +1,32 @@
+#include "disk/volume.h"
+
+#include <algorithm>
+
+namespace brv {
+
+Volume::Volume(std::shared_ptr<const Disk> disk, std::uint64_t first_sector, std::uint64_t sector_count)
+    : disk_(std::move(disk)) {
+  const std::uint64_t sector = disk_->sector_size();
+  const std::uint64_t first = std::min(first_sector, disk_->sector_count());
+  start_ = first * sector;
+  size_ = std::min(sector_count, disk_->sector_count() - first) * sector;
+}
+
+Volume Volume::whole(std::shared_ptr<const Disk> disk) {
+  const std::uint64_t count = disk->sector_count();
+  return Volume(std::move(disk), 0, count);
+}
+
+std::size_t Volume::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  const std::uint64_t inside = offset >= size_ ? 0 : std::min<std::uint64_t>(out.size(), size_ - offset);
+  const std::uint64_t held = inside == 0 ? 0 : disk_->read_bytes(start_ + offset, out.first(inside));
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(held), out.end(), std::uint8_t{0});
+  return static_cast<std::size_t>(held);
+}
+
+std::uint64_t Volume::held(std::uint64_t offset, std::uint64_t length) const {
+  if (offset >= size_) return 0;
+  return disk_->held_bytes(start_ + offset, std::min(length, size_ - offset));
+}
+
+}  // namespace brv

@@ -1,0 +1,42 @@
+#include "shell/current_dir.h"
+
+#include "image/image_state.h"
+
+namespace brv {
+
+void CurrentDirectory::set_no_file() {
+  has_image_ = false;
+  image_path_.clear();
+  levels_.assign(1, Level{kRootCluster, {}});
+}
+
+void CurrentDirectory::set_image(std::string path) {
+  set_no_file();
+  has_image_ = true;
+  image_path_ = std::move(path);
+}
+
+void CurrentDirectory::enter(std::uint16_t cluster, std::string name) {
+  levels_.push_back(Level{cluster, std::move(name)});
+}
+
+void CurrentDirectory::leave_to(std::uint16_t cluster) {
+  if (levels_.size() > 1) levels_.pop_back();
+  levels_.back().cluster = cluster;
+}
+
+void CurrentDirectory::print_prompt(Console& console) const {
+  if (!has_image_) {
+    console.print("no file>");
+    return;
+  }
+  console.print_host(image_path_);
+  console.print("\\");
+  for (std::size_t i = 1; i < levels_.size(); ++i) {
+    console.print(levels_[i].name);
+    console.print("\\");
+  }
+  console.print(">");
+}
+
+}  // namespace brv

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+namespace brv {
+
+// Where the prompt stands: the image, and the directories entered inside it,
+// each with its first cluster and its name. The last one is the directory
+// the commands read, and the names make the prompt. Keeping the names apart
+// means `cd ..` drops exactly one, even one whose trail byte is 0x5C ('ソ'
+// is 0x83 0x5C), and never cuts into the image path.
+class CurrentDirectory {
+ public:
+  CurrentDirectory() { set_no_file(); }
+  void set_no_file();
+  // The root of a newly opened image.
+  void set_image(std::string path);
+  void enter(std::uint16_t cluster, std::string name);
+  // Drops the last name entered; the directory is then `cluster`, the
+  // first cluster its ".." entry names.
+  void leave_to(std::uint16_t cluster);
+  std::uint16_t cluster() const { return levels_.back().cluster; }
+
+  // The prompt: "no file>", or the image path as the host names it, a '\',
+  // then each name entered (its Shift-JIS bytes) and a '\', then '>'.
+  void print_prompt(Console& console) const;
+
+ private:
+  struct Level {
+    std::uint16_t cluster;
+    std::string name;
+  };
+  bool has_image_ = false;
+  std::string image_path_;
+  std::vector<Level> levels_;  // the root first, with no name of its own
+};
+
+}  // namespace brv

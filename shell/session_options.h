@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+namespace brv {
+
+// What the command line sets for every image of the run.
+struct SessionOptions {
+  bool opt_extract = false;
+  bool opt_force_2hd = false;
+  bool opt_force_dcu = false;
+  // The text after "-e" of the last -e argument, as typed.
+  std::string extract_dest;
+};
+
+}  // namespace brv
