@@ -29,7 +29,7 @@ void append_field(std::string& out, const std::array<std::uint8_t, N>& field) {
 
 }  // namespace
 
-std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, 32> slot) {
+std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, kSlotSize> slot) {
   if (slot[0] == kEmptySlot || slot[0] == kDeletedSlot) return std::nullopt;
   DirEntry e;
   std::copy(slot.begin(), slot.end(), e.bytes.begin());

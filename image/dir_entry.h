@@ -7,14 +7,17 @@
 
 namespace brv {
 
+// Every directory entry takes one slot of 32 bytes.
+constexpr std::size_t kSlotSize = 32;
+
 constexpr std::uint8_t kAttrVolume = 0x08;
 constexpr std::uint8_t kAttrDirectory = 0x10;
 
-// One 32-byte directory slot, decoded once.
+// One directory slot, decoded once.
 struct DirEntry {
   // The slot as stored, except that a first byte 0x05 reads 0xE5: FAT keeps
   // a Shift-JIS lead byte 0xE5 there as 0x05, since 0xE5 marks a deleted slot.
-  std::array<std::uint8_t, 32> bytes{};
+  std::array<std::uint8_t, kSlotSize> bytes{};
   std::array<std::uint8_t, 8> name{};
   std::array<std::uint8_t, 3> extension{};
   std::uint8_t attribute = 0;
@@ -35,6 +38,6 @@ struct DirEntry {
 };
 
 // A live slot decoded, or nullopt for an empty (0x00) or deleted (0xE5) one.
-std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, 32> slot);
+std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, kSlotSize> slot);
 
 }  // namespace brv

@@ -10,12 +10,12 @@ void walk_directory(const ImageState& image, std::uint16_t dir_cluster,
   for (std::uint32_t index = 0;; ++index) {
     const auto block = image.read_block(dir_cluster, index);
     if (!block) return;
-    const std::size_t slots = block->size / 32u;
+    const std::size_t slots = block->size / kSlotSize;
     for (std::size_t k = 0; k < slots; ++k) {
-      const std::size_t begin = k * 32u;
+      const std::size_t begin = k * kSlotSize;
       if (begin >= block->bytes.size()) break;
-      std::array<std::uint8_t, 32> slot{};
-      const std::size_t n = std::min<std::size_t>(32, block->bytes.size() - begin);
+      std::array<std::uint8_t, kSlotSize> slot{};
+      const std::size_t n = std::min(kSlotSize, block->bytes.size() - begin);
       std::copy_n(block->bytes.begin() + static_cast<std::ptrdiff_t>(begin), n, slot.begin());
       const auto entry = decode_dir_entry(slot);
       if (!entry) continue;

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <span>
 
+#include "image/dir_entry.h"
+
 namespace brv {
 
 // The six values of the boot sector's parameter block that the reader uses.
@@ -19,8 +21,8 @@ struct DiskGeometry {
   static DiskGeometry fixed_2hd();
 
   std::uint32_t cluster_size() const;
-  std::uint32_t entries_per_sector() const { return bytes_per_sector / 32u; }
-  // A sector size below 32 holds no entry: the root then has no sectors.
+  std::uint32_t entries_per_sector() const { return bytes_per_sector / std::uint32_t{kSlotSize}; }
+  // A sector smaller than a slot holds no entry: the root then has no sectors.
   std::uint32_t root_sector_count() const;
   std::uint32_t fat_bytes() const;  // one FAT copy
   // Byte offsets inside the disk (behind any image header).
