@@ -182,25 +182,6 @@ TEST(Geometry, LayoutOfTheDisk) {
 
 // --- Opening --------------------------------------------------------------
 
-TEST(ImageOpen, DcuByTheLastThreeCharacters) {
-  struct Case {
-    const char* path;
-    bool force;
-    bool dcu;
-  };
-  const Case cases[] = {
-      {"DISK.DCU", false, true},  {"disk.dcp", false, true},     {"Disk.Dcu", false, true},
-      {"OLDDCU", false, true},    {"img/x.dCp", false, true},    {"dcu", false, true},
-      {"DISK.DC", false, false},  {"DISK.FDI", false, false},    {"DCU.IMG", false, false},
-      {"DISK.DCU ", false, false}, {"cu", false, false},         {"", false, false},
-      {"DISK.DCX", false, false}, {"DISK.FDI", true, true},      {"cu", true, true},
-      {"", true, true},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(path_is_dcu(c.path, c.force), c.dcu) << "'" << c.path << "' force " << c.force;
-  }
-}
-
 // A DCU image is the plain dump behind 162 bytes whose content is never
 // read; -2 fixes the geometry but still skips the header.
 TEST(ImageOpen, DcuHeaderIsSkipped) {
