@@ -13,6 +13,12 @@
 namespace brv {
 namespace {
 
+// The host time of an entry: its stored time, as the calendar has it.
+LocalTime local_time_of(const DirEntry& e) {
+  const DosDateTime t = e.stamp.clamped();
+  return {t.year, t.month, t.day, t.hour, t.minute, t.second};
+}
+
 class Extractor {
  public:
   Extractor(const ImageState& image, Console& console, std::vector<std::uint8_t>& buffer)
@@ -116,7 +122,7 @@ class Extractor {
     ancestors_.push_back(dir_cluster);
     walk("*", first, *sub);
     ancestors_.pop_back();
-    if (!sub->set_times(e.date, e.time)) cant_write(dest, name);
+    if (!sub->set_times(local_time_of(e))) cant_write(dest, name);
   }
 
   // Writes the run just read, but only the bytes the image holds: a
@@ -214,7 +220,7 @@ class Extractor {
       console_.print(damage_text(damage));
     }
     console_.print("\n");
-    if (!file->finish(e.size, e.date, e.time) || !written) cant_write(dest, name);
+    if (!file->finish(e.size, local_time_of(e)) || !written) cant_write(dest, name);
   }
 
   const ImageState& image_;

@@ -60,7 +60,7 @@ class CheckedFile : public HostFile {
     return !writes_fail_;
   }
 
-  bool finish(std::uint64_t size, std::uint16_t, std::uint16_t) override {
+  bool finish(std::uint64_t size, const LocalTime&) override {
     if (finished_) fail("a file finished twice", path_);
     finished_ = true;
     if (end_ > size) fail("a file was written past its size", path_);
@@ -102,7 +102,7 @@ class CheckedDir : public HostDir {
     return std::make_unique<CheckedFile>(tree_, path, h == 3, h == 4);
   }
 
-  bool set_times(std::uint16_t, std::uint16_t) override { return answer(relative_) != 5; }
+  bool set_times(const LocalTime&) override { return answer(relative_) != 5; }
 
   std::string path_of(const std::string& name) const override { return prefix_ + relative_ + name; }
 

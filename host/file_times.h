@@ -1,11 +1,21 @@
 #pragma once
-#include <cstdint>
 #include <ctime>
 
 namespace brv {
 
-// A DOS date and time word (local time) as the host's time. Fields out of
-// range are clamped, never carried into the next month or day.
-struct timespec dos_to_timespec(std::uint16_t date, std::uint16_t time);
+// A wall-clock time in the host's time zone, every field in its range.
+struct LocalTime {
+  int year = 1980;
+  int month = 1;   // 1-12
+  int day = 1;     // 1-31, within the month
+  int hour = 0;    // 0-23
+  int minute = 0;  // 0-59
+  int second = 0;  // 0-59
+
+  bool operator==(const LocalTime&) const = default;
+};
+
+// The host's time of a local wall-clock time.
+struct timespec host_time(const LocalTime& local);
 
 }  // namespace brv

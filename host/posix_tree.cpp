@@ -47,8 +47,8 @@ HostRefusal refusal_for(int error) {
   return HostRefusal::other;
 }
 
-bool set_fd_times(int fd, std::uint16_t date, std::uint16_t time) {
-  const struct timespec t = dos_to_timespec(date, time);
+bool set_fd_times(int fd, const LocalTime& time) {
+  const struct timespec t = host_time(time);
   const struct timespec both[2] = {t, t};
   return futimens(fd, both) == 0;
 }
@@ -75,10 +75,10 @@ class PosixFile : public HostFile {
     return true;
   }
 
-  bool finish(std::uint64_t size, std::uint16_t date, std::uint16_t time) override {
+  bool finish(std::uint64_t size, const LocalTime& time) override {
     // The size comes last but one: what was never written stays a hole.
     bool ok = ftruncate(fd_.get(), static_cast<off_t>(size)) == 0;
-    ok = set_fd_times(fd_.get(), date, time) && ok;
+    ok = set_fd_times(fd_.get(), time) && ok;
     ok = ::close(fd_.release()) == 0 && ok;
     return ok;
   }
@@ -122,8 +122,8 @@ class PosixDir : public HostDir {
     return std::make_unique<PosixFile>(std::move(fd));
   }
 
-  bool set_times(std::uint16_t date, std::uint16_t time) override {
-    return fd_.get() >= 0 && set_fd_times(fd_.get(), date, time);
+  bool set_times(const LocalTime& time) override {
+    return fd_.get() >= 0 && set_fd_times(fd_.get(), time);
   }
 
   std::string path_of(const std::string& name) const override {

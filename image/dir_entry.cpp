@@ -39,6 +39,7 @@ std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, kSlotSize
   e.attribute = slot[kAttribute];
   e.time = read_le16(slot, kTime);
   e.date = read_le16(slot, kDate);
+  e.stamp = DosDateTime::decode(e.date, e.time);
   e.first_cluster = read_le16(slot, kFirstCluster);
   e.size = read_le32(slot, kSize);
   return e;

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "image/dos_time.h"
+
 namespace brv {
 
 // Every directory entry takes one slot of 32 bytes.
@@ -23,6 +25,7 @@ struct DirEntry {
   std::uint8_t attribute = 0;
   std::uint16_t time = 0;
   std::uint16_t date = 0;
+  DosDateTime stamp;  // the date and time words decoded
   std::uint16_t first_cluster = 0;
   std::uint32_t size = 0;
 

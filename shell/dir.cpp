@@ -21,8 +21,8 @@ std::string entry_line(const DirEntry& e) {
   } else {
     line += format_text(" %8ld ", static_cast<long>(static_cast<std::int32_t>(e.size)));
   }
-  line += format_text("%02d-%02d-%02d   %02d:%02d\n", ((e.date >> 9) + 80) % 100, (e.date >> 5) & 0x0F,
-                      e.date & 0x1F, e.time >> 11, (e.time >> 5) & 0x3F);
+  const DosDateTime& t = e.stamp;
+  line += format_text("%02d-%02d-%02d   %02d:%02d\n", t.year % 100, t.month, t.day, t.hour, t.minute);
   return line;
 }
 

@@ -135,58 +135,18 @@ struct Sandbox {
 std::string chain_short() { return std::string(damage_text(FileDamage::chain_short)); }
 
 // ---------------------------------------------------------------------------
-// DOS date and time to the host's clock
+// A wall-clock time to the host's clock
 
-struct TimeRow {
-  const char* what;
-  int year, month, day;         // stored fields, possibly out of range
-  int hour, minute, two_secs;
-  int y, mo, d, h, mi, s;       // what the host gets
-};
-
-TEST_F(FileTime, FieldsOutOfRangeAreClampedNeverRolledOver) {
-  const TimeRow rows[] = {
-      {"in range", 1995, 3, 3, 12, 34, 28, 1995, 3, 3, 12, 34, 56},
-      {"all zero words", 1980, 0, 0, 0, 0, 0, 1980, 1, 1, 0, 0, 0},
-      {"month 0", 1995, 0, 15, 1, 2, 3, 1995, 1, 15, 1, 2, 6},
-      {"month 13", 1995, 13, 10, 0, 0, 0, 1995, 12, 10, 0, 0, 0},
-      {"month 14", 1995, 14, 10, 0, 0, 0, 1995, 12, 10, 0, 0, 0},
-      {"month 15, day 31", 1995, 15, 31, 0, 0, 0, 1995, 12, 31, 0, 0, 0},
-      {"day 0", 1995, 6, 0, 0, 0, 0, 1995, 6, 1, 0, 0, 0},
-      {"April 31", 1995, 4, 31, 0, 0, 0, 1995, 4, 30, 0, 0, 0},
-      {"June 31", 2003, 6, 31, 22, 0, 0, 2003, 6, 30, 22, 0, 0},
-      {"February 30, common year", 1995, 2, 30, 0, 0, 0, 1995, 2, 28, 0, 0, 0},
-      {"February 29, common year", 1999, 2, 29, 0, 0, 0, 1999, 2, 28, 0, 0, 0},
-      {"February 31, leap year", 1996, 2, 31, 0, 0, 0, 1996, 2, 29, 0, 0, 0},
-      {"February 29, leap year", 2024, 2, 29, 0, 0, 0, 2024, 2, 29, 0, 0, 0},
-      {"February 30, year 2000", 2000, 2, 30, 0, 0, 0, 2000, 2, 29, 0, 0, 0},
-      {"February 30, year 2100", 2100, 2, 30, 0, 0, 0, 2100, 2, 28, 0, 0, 0},
-      {"hour 24", 1995, 3, 3, 24, 0, 0, 1995, 3, 3, 23, 0, 0},
-      {"hour 31", 1995, 3, 3, 31, 10, 5, 1995, 3, 3, 23, 10, 10},
-      {"minute 60", 1995, 3, 3, 10, 60, 0, 1995, 3, 3, 10, 59, 0},
-      {"minute 63", 1995, 3, 3, 10, 63, 0, 1995, 3, 3, 10, 59, 0},
-      {"58 seconds", 1995, 3, 3, 10, 0, 29, 1995, 3, 3, 10, 0, 58},
-      {"60 seconds", 1995, 3, 3, 10, 0, 30, 1995, 3, 3, 10, 0, 59},
-      {"62 seconds", 1995, 3, 3, 10, 0, 31, 1995, 3, 3, 10, 0, 59},
-      {"last day of the year, last second", 1999, 12, 31, 23, 59, 29, 1999, 12, 31, 23, 59, 58},
-      {"every bit set", 2107, 15, 31, 31, 63, 31, 2107, 12, 31, 23, 59, 59},
-  };
-  for (const auto& row : rows) {
-    const auto date = static_cast<std::uint16_t>(((row.year - 1980) << 9) | (row.month << 5) | row.day);
-    const auto time = static_cast<std::uint16_t>((row.hour << 11) | (row.minute << 5) | row.two_secs);
-    const struct timespec t = dos_to_timespec(date, time);
-    EXPECT_EQ(t.tv_sec, utc(row.y, row.mo, row.d, row.h, row.mi, row.s)) << row.what;
-    EXPECT_EQ(t.tv_nsec, 0) << row.what;
-  }
-}
-
-TEST_F(FileTime, WordsAreLocalTime) {
+TEST_F(FileTime, WallClockIsLocalTime) {
+  const LocalTime noon{1995, 3, 3, 12, 0, 0};
+  EXPECT_EQ(host_time(noon).tv_sec, utc(1995, 3, 3, 12, 0, 0));
+  EXPECT_EQ(host_time(noon).tv_nsec, 0);
   setenv("TZ", "JST-9", 1);
   tzset();
-  EXPECT_EQ(dos_to_timespec(dos_date(1995, 3, 3), dos_time(12, 0, 0)).tv_sec, utc(1995, 3, 3, 3, 0, 0));
+  EXPECT_EQ(host_time(noon).tv_sec, utc(1995, 3, 3, 3, 0, 0));
   setenv("TZ", "EST5", 1);
   tzset();
-  EXPECT_EQ(dos_to_timespec(dos_date(1995, 3, 3), dos_time(12, 0, 0)).tv_sec, utc(1995, 3, 3, 17, 0, 0));
+  EXPECT_EQ(host_time(noon).tv_sec, utc(1995, 3, 3, 17, 0, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -203,7 +163,7 @@ TEST_F(HostTree, DestinationIsMadeWithItsParentsOnlyWhenWrittenInto) {
   ASSERT_NE(file, nullptr);
   const std::string text = "hello";
   ASSERT_TRUE(file->write_at(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
-  ASSERT_TRUE(file->finish(text.size(), dos_date(2002, 2, 2), dos_time(2, 2, 2)));
+  ASSERT_TRUE(file->finish(text.size(), LocalTime{2002, 2, 2, 2, 2, 2}));
   EXPECT_EQ(read_all(prefix + "X.TXT"), "hello");
   EXPECT_EQ(lstat_of(prefix + "X.TXT").st_mtim.tv_sec, utc(2002, 2, 2, 2, 2, 2));
 }
@@ -218,7 +178,7 @@ TEST_F(HostTree, WritesAtOffsetsLeaveZerosBetweenAndSizeIsExact) {
   const std::uint8_t b[] = {'y', 'z'};
   ASSERT_TRUE(file->write_at(0, a));
   ASSERT_TRUE(file->write_at(6, b));
-  ASSERT_TRUE(file->finish(12, 0, 0));
+  ASSERT_TRUE(file->finish(12, LocalTime{}));
   EXPECT_EQ(read_all(box.dest + "/GAPS.BIN"), std::string("ab\0\0\0\0yz\0\0\0\0", 12));
 }
 
@@ -232,7 +192,7 @@ TEST_F(HostTree, ExistingLongerFileIsCutToTheNewSize) {
   ASSERT_NE(file, nullptr);
   const std::uint8_t n[] = {'n', 'e', 'w'};
   ASSERT_TRUE(file->write_at(0, n));
-  ASSERT_TRUE(file->finish(3, 0, 0));
+  ASSERT_TRUE(file->finish(3, LocalTime{}));
   EXPECT_EQ(read_all(box.dest + "/OLD.TXT"), "new");
 }
 
@@ -249,8 +209,8 @@ TEST_F(HostTree, SubDirectoryIsMadeOrTakenAndGetsItsTimes) {
   EXPECT_EQ(old->path_of("F"), box.prefix() + "OLD/F");
   auto inner = old->create_file("F", why);
   ASSERT_NE(inner, nullptr);
-  ASSERT_TRUE(inner->finish(0, 0, 0));
-  ASSERT_TRUE(old->set_times(dos_date(1988, 8, 8), dos_time(8, 8, 8)));
+  ASSERT_TRUE(inner->finish(0, LocalTime{}));
+  ASSERT_TRUE(old->set_times(LocalTime{1988, 8, 8, 8, 8, 8}));
   EXPECT_EQ(read_all(box.dest + "/OLD/KEEP.TXT"), "keep");
   EXPECT_TRUE(fs::is_regular_file(box.dest + "/OLD/F"));
   EXPECT_TRUE(fs::is_directory(box.dest + "/NEW"));
@@ -266,8 +226,8 @@ TEST_F(HostTree, NamesAreConvertedToUtf8OrKeptRaw) {
   EXPECT_EQ(raw->path_of(name), box.dest + "/r/" + name);
   HostRefusal why = HostRefusal::none;
   ASSERT_NE(utf8->make_directory(sjis("ｶﾅ"), why), nullptr);
-  ASSERT_TRUE(utf8->create_file(name, why)->finish(0, 0, 0));
-  ASSERT_TRUE(raw->create_file(name, why)->finish(0, 0, 0));
+  ASSERT_TRUE(utf8->create_file(name, why)->finish(0, LocalTime{}));
+  ASSERT_TRUE(raw->create_file(name, why)->finish(0, LocalTime{}));
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"u/", "u/ｶﾅ/", "u/日本.TXT = ", "r/", "r/" + name + " = "}));
 }
 

@@ -15,6 +15,7 @@
 #include "console/codec.h"
 #include "match/match_pattern.h"
 #include "shell/run_image.h"
+#include "tests/support/fat_builder.h"
 
 namespace brv::testing {
 
@@ -42,10 +43,10 @@ class MemoryHostFile : public HostFile {
     std::copy(bytes.begin(), bytes.end(), f_.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
   }
-  bool finish(std::uint64_t size, std::uint16_t date, std::uint16_t time) override {
+  bool finish(std::uint64_t size, const LocalTime& time) override {
     f_.size = size;
-    f_.date = date;
-    f_.time = time;
+    f_.date = dos_date(time.year, time.month, time.day);
+    f_.time = dos_time(time.hour, time.minute, time.second);
     f_.finished = true;
     return true;
   }
@@ -76,8 +77,9 @@ class MemoryHostDir : public HostDir {
     f = MemoryFile{};
     return std::make_unique<MemoryHostFile>(f);
   }
-  bool set_times(std::uint16_t date, std::uint16_t time) override {
-    if (!path_.empty()) tree_.dirs[path_.substr(0, path_.size() - 1)] = {date, time};
+  bool set_times(const LocalTime& t) override {
+    if (!path_.empty())
+      tree_.dirs[path_.substr(0, path_.size() - 1)] = {dos_date(t.year, t.month, t.day), dos_time(t.hour, t.minute, t.second)};
     return true;
   }
   std::string path_of(const std::string& name) const override { return path_ + name; }

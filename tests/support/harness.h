@@ -34,7 +34,8 @@ class ScriptInput : public InputSource {
 };
 
 // An in-memory host tree: records every directory and file the extractor
-// makes, with the bytes, size and times each file got.
+// makes, with the bytes, size and times each file got (as the DOS date and
+// time words they stand for, to compare with what the image builder wrote).
 struct MemoryFile {
   std::vector<std::uint8_t> bytes;
   std::uint64_t size = 0;
