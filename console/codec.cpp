@@ -60,6 +60,20 @@ const PairTable& pair_table() {
   return table;
 }
 
+// Appends the character `lead` makes with the first byte of `rest` and
+// returns 1, the bytes of `rest` it took; when they make none, appends
+// `lead` as it is and returns 0. `rest` is not empty.
+std::size_t append_lead(const PairTable& table, unsigned char lead, std::string_view rest, std::string& out) {
+  const auto trail = static_cast<unsigned char>(rest[0]);
+  const Utf8Char* ch = is_trail(trail) ? &table.lookup(lead, trail) : nullptr;
+  if (ch == nullptr || ch->length == 0) {
+    out.push_back(static_cast<char>(lead));
+    return 0;
+  }
+  out.append(ch->bytes.data(), ch->length);
+  return 1;
+}
+
 void append_codepoint(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -140,14 +154,7 @@ void Cp932Decoder::feed(std::string_view in, std::string& out) {
   if (pending_ >= 0 && !in.empty()) {
     const auto lead = static_cast<unsigned char>(pending_);
     pending_ = -1;
-    const auto trail = static_cast<unsigned char>(in[0]);
-    const Utf8Char* ch = is_trail(trail) ? &table.lookup(lead, trail) : nullptr;
-    if (ch != nullptr && ch->length > 0) {
-      out.append(ch->bytes.data(), ch->length);
-      i = 1;
-    } else {
-      out.push_back(static_cast<char>(lead));
-    }
+    i = append_lead(table, lead, in, out);
   }
   while (i < in.size()) {
     const auto c = static_cast<unsigned char>(in[i]);
@@ -165,15 +172,7 @@ void Cp932Decoder::feed(std::string_view in, std::string& out) {
         pending_ = c;
         return;
       }
-      const auto trail = static_cast<unsigned char>(in[i + 1]);
-      const Utf8Char* ch = is_trail(trail) ? &table.lookup(c, trail) : nullptr;
-      if (ch != nullptr && ch->length > 0) {
-        out.append(ch->bytes.data(), ch->length);
-        i += 2;
-      } else {
-        out.push_back(static_cast<char>(c));
-        ++i;
-      }
+      i += 1 + append_lead(table, c, in.substr(i + 1), out);
     } else {
       out.push_back(static_cast<char>(c));
       ++i;
