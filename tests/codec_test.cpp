@@ -7,6 +7,7 @@
 #include "console/codec.h"
 #include "console/codeset.h"
 #include "console/console.h"
+#include "console/cursor.h"
 #include "driver/banner.h"
 #include "tests/support/harness.h"
 
@@ -232,6 +233,38 @@ TEST(CodecRoundTrip, ProgramTexts) {
   EXPECT_NE(sjis_stream.find("\xBA\xCF\xDD\xC4\xDE"), std::string::npos);
   EXPECT_NE(utf8_stream.find("準備が出来たらどれかキーを押してください..."), std::string::npos);
   EXPECT_NE(utf8_stream.find("使い方: >BRV.EXE [option] filename"), std::string::npos);
+}
+
+// Output, flushes ("|F") and cursor notices ("|H1", "|H0") in the order
+// they reach the sink.
+class RecordingSink : public OutputSink {
+ public:
+  explicit RecordingSink(bool terminal) : terminal_(terminal) {}
+  void write(std::string_view bytes) override { log.append(bytes); }
+  void flush() override { log += "|F"; }
+  bool is_terminal() const override { return terminal_; }
+  void cursor_hidden(bool hidden) override { log += hidden ? "|H1" : "|H0"; }
+  std::string log;
+
+ private:
+  bool terminal_;
+};
+
+// On a terminal the cursor is hidden for the lifetime of a HiddenCursor, and
+// the sink hears of it only once the sequence is on its way, so an
+// interrupted run knows to show it again. Elsewhere nothing is written.
+TEST(ConsoleCursor, HiddenOnATerminalOnlyAndTheSinkIsTold) {
+  for (const bool terminal : {true, false}) {
+    RecordingSink out(terminal);
+    ScriptInput in;
+    Console console(out, in, false);
+    {
+      HiddenCursor cursor(console);
+      console.print("copying");
+    }
+    EXPECT_EQ(out.log, terminal ? "\033[?25l|F|H1" "copying|F" "\033[?25h|F|F|H0" : "copying")
+        << (terminal ? "terminal" : "pipe");
+  }
 }
 
 // The terminal's codeset: the first non-empty of LC_ALL, LC_CTYPE and LANG;
