@@ -87,31 +87,6 @@ void append_codepoint(std::uint32_t cp, std::string& out) {
   }
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t len = 0;
-  std::uint32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2; min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3; min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4; min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  std::uint32_t cp = b0 & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 class Utf8ToCp932 {
  public:
   Utf8ToCp932() : cd_(iconv_open("CP932", "UTF-8")) {}
@@ -185,6 +160,32 @@ void Cp932Decoder::finish(std::string& out) {
   pending_ = -1;
 }
 
+Utf8Sequence decode_utf8(std::string_view s) {
+  if (s.empty()) return {};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len = 0;
+  std::uint32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2; min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3; min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4; min = 0x10000;
+  } else {
+    return {};
+  }
+  if (s.size() < len) return {};
+  std::uint32_t cp = b0 & (0x7Fu >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, len};
+}
+
 std::string cp932_to_utf8(std::string_view cp932) {
   Cp932Decoder decoder;
   std::string out;
@@ -204,7 +205,7 @@ std::string utf8_to_cp932(std::string_view utf8) {
       ++i;
       continue;
     }
-    const std::size_t len = utf8_sequence_length(utf8.substr(i));
+    const std::size_t len = decode_utf8(utf8.substr(i)).length;
     if (len == 0 || !encoder.ok() || !encoder.convert(utf8.substr(i, len), out)) {
       const std::size_t keep = len == 0 ? 1 : len;
       out.append(utf8.data() + i, keep);
