@@ -60,6 +60,20 @@ const PairTable& pair_table() {
   return table;
 }
 
+// Appends the character `lead` makes with the first byte of `rest` and
+// returns 1, the bytes of `rest` it took; when they make none, appends
+// `lead` as it is and returns 0. `rest` is not empty.
+std::size_t append_lead(const PairTable& table, unsigned char lead, std::string_view rest, std::string& out) {
+  const auto trail = static_cast<unsigned char>(rest[0]);
+  const Utf8Char* ch = is_trail(trail) ? &table.lookup(lead, trail) : nullptr;
+  if (ch == nullptr || ch->length == 0) {
+    out.push_back(static_cast<char>(lead));
+    return 0;
+  }
+  out.append(ch->bytes.data(), ch->length);
+  return 1;
+}
+
 void append_codepoint(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -71,31 +85,6 @@ void append_codepoint(std::uint32_t cp, std::string& out) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
-}
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t len = 0;
-  std::uint32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2; min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3; min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4; min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < len) return 0;
-  std::uint32_t cp = b0 & (0x7F >> len);
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 class Utf8ToCp932 {
@@ -140,14 +129,7 @@ void Cp932Decoder::feed(std::string_view in, std::string& out) {
   if (pending_ >= 0 && !in.empty()) {
     const auto lead = static_cast<unsigned char>(pending_);
     pending_ = -1;
-    const auto trail = static_cast<unsigned char>(in[0]);
-    const Utf8Char* ch = is_trail(trail) ? &table.lookup(lead, trail) : nullptr;
-    if (ch != nullptr && ch->length > 0) {
-      out.append(ch->bytes.data(), ch->length);
-      i = 1;
-    } else {
-      out.push_back(static_cast<char>(lead));
-    }
+    i = append_lead(table, lead, in, out);
   }
   while (i < in.size()) {
     const auto c = static_cast<unsigned char>(in[i]);
@@ -165,15 +147,7 @@ void Cp932Decoder::feed(std::string_view in, std::string& out) {
         pending_ = c;
         return;
       }
-      const auto trail = static_cast<unsigned char>(in[i + 1]);
-      const Utf8Char* ch = is_trail(trail) ? &table.lookup(c, trail) : nullptr;
-      if (ch != nullptr && ch->length > 0) {
-        out.append(ch->bytes.data(), ch->length);
-        i += 2;
-      } else {
-        out.push_back(static_cast<char>(c));
-        ++i;
-      }
+      i += 1 + append_lead(table, c, in.substr(i + 1), out);
     } else {
       out.push_back(static_cast<char>(c));
       ++i;
@@ -184,6 +158,32 @@ void Cp932Decoder::feed(std::string_view in, std::string& out) {
 void Cp932Decoder::finish(std::string& out) {
   if (pending_ >= 0) out.push_back(static_cast<char>(pending_));
   pending_ = -1;
+}
+
+Utf8Sequence decode_utf8(std::string_view s) {
+  if (s.empty()) return {};
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len = 0;
+  std::uint32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2; min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3; min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4; min = 0x10000;
+  } else {
+    return {};
+  }
+  if (s.size() < len) return {};
+  std::uint32_t cp = b0 & (0x7Fu >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return {};
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {cp, len};
 }
 
 std::string cp932_to_utf8(std::string_view cp932) {
@@ -205,7 +205,7 @@ std::string utf8_to_cp932(std::string_view utf8) {
       ++i;
       continue;
     }
-    const std::size_t len = utf8_sequence_length(utf8.substr(i));
+    const std::size_t len = decode_utf8(utf8.substr(i)).length;
     if (len == 0 || !encoder.ok() || !encoder.convert(utf8.substr(i, len), out)) {
       const std::size_t keep = len == 0 ? 1 : len;
       out.append(utf8.data() + i, keep);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,15 @@ class Cp932Decoder {
 
 std::string cp932_to_utf8(std::string_view cp932);
 std::string utf8_to_cp932(std::string_view utf8);
+
+struct Utf8Sequence {
+  std::uint32_t code_point = 0;
+  std::size_t length = 0;  // 0: no well-formed sequence starts here
+};
+
+// The well-formed UTF-8 sequence at the start of `s`, ASCII included.
+// Overlong forms, surrogates, code points beyond U+10FFFF and cut sequences
+// are none.
+Utf8Sequence decode_utf8(std::string_view s);
 
 }  // namespace brv

@@ -108,11 +108,7 @@ std::string Console::to_image(std::string_view typed) const {
 void Console::flush() { out_.flush(); }
 
 void Console::finish() {
-  if (convert_ && decoder_.pending()) {
-    scratch_.clear();
-    decoder_.finish(scratch_);
-    out_.write(scratch_);
-  }
+  release_pending();
   out_.flush();
 }
 

@@ -14,6 +14,9 @@ class OutputSink {
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() {}
   virtual bool is_terminal() const { return false; }
+  // Told when the cursor is hidden and shown again, after the sequence that
+  // does it has been written.
+  virtual void cursor_hidden(bool /*hidden*/) {}
 };
 
 class InputSource {
@@ -50,6 +53,7 @@ class Console {
   std::optional<std::string> read_line();
   std::string to_image(std::string_view typed) const;
   void flush();
+  void cursor_hidden(bool hidden) { out_.cursor_hidden(hidden); }
   // Passes a lead byte still waiting for its trail byte through unchanged.
   void finish();
   bool output_is_terminal() const { return out_.is_terminal(); }

@@ -1,20 +1,18 @@
 #include "console/cursor.h"
 
-#include "host/terminal.h"
-
 namespace brv {
 
 HiddenCursor::HiddenCursor(Console& console) : console_(console), hidden_(console.output_is_terminal()) {
   if (!hidden_) return;
   console_.print("\033[?25l");
-  note_cursor_hidden(true);
+  console_.cursor_hidden(true);
 }
 
 HiddenCursor::~HiddenCursor() {
   if (!hidden_) return;
   console_.print("\033[?25h");
   console_.flush();
-  note_cursor_hidden(false);
+  console_.cursor_hidden(false);
 }
 
 }  // namespace brv

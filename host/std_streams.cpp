@@ -28,6 +28,8 @@ void StdoutSink::flush() {
   buffer_.clear();
 }
 
+void StdoutSink::cursor_hidden(bool hidden) { note_cursor_hidden(hidden); }
+
 StdinSource::StdinSource() : terminal_(isatty(STDIN_FILENO) == 1) {}
 
 std::optional<std::string> StdinSource::read_line() {

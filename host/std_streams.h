@@ -14,6 +14,8 @@ class StdoutSink : public OutputSink {
   void write(std::string_view bytes) override;
   void flush() override;
   bool is_terminal() const override { return terminal_; }
+  // Lets an interrupted run show a hidden cursor again.
+  void cursor_hidden(bool hidden) override;
 
  private:
   bool terminal_;

@@ -2,39 +2,15 @@
 
 #include <algorithm>
 
+#include "console/display_width.h"
+
 namespace brv {
 namespace {
 
 constexpr std::size_t kScreenRows = 20;
 constexpr std::size_t kGap = 2;
 
-bool is_wide(std::uint32_t cp) {
-  return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
-         (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-         (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-         (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1FAFF) ||
-         (cp >= 0x20000 && cp <= 0x3FFFD);
-}
-
 }  // namespace
-
-std::size_t display_width(std::string_view name, bool utf8) {
-  if (!utf8) return name.size();  // Shift-JIS: a double-byte character is two columns
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + len > name.size()) len = 1;
-    std::uint32_t cp = c;
-    if (len > 1) {
-      cp = c & (0x7Fu >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3Fu);
-    }
-    width += is_wide(cp) ? 2u : 1u;
-    i += len;
-  }
-  return width;
-}
 
 void print_wide_listing(Session& session, const std::string& pattern) {
   Console& console = session.console;

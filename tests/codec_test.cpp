@@ -7,6 +7,8 @@
 #include "console/codec.h"
 #include "console/codeset.h"
 #include "console/console.h"
+#include "console/cursor.h"
+#include "console/display_width.h"
 #include "driver/banner.h"
 #include "tests/support/harness.h"
 
@@ -232,6 +234,82 @@ TEST(CodecRoundTrip, ProgramTexts) {
   EXPECT_NE(sjis_stream.find("\xBA\xCF\xDD\xC4\xDE"), std::string::npos);
   EXPECT_NE(utf8_stream.find("準備が出来たらどれかキーを押してください..."), std::string::npos);
   EXPECT_NE(utf8_stream.find("使い方: >BRV.EXE [option] filename"), std::string::npos);
+}
+
+// Columns of a host name on a UTF-8 terminal, at both ends of each range of
+// wide characters; a byte outside a well-formed sequence is one column and
+// never takes the bytes after it along.
+TEST(ConsoleDisplayWidth, Utf8NamesCountWideCharactersTwice) {
+  struct Case {
+    std::string name;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"README.TXT", 10},
+      {"ディスク.IMG", 12},
+      {"ｱｲｳ.TXT", 7},
+      {"é€", 2},
+      {"\u10FF\u1100\u115F\u1160", 6},
+      {"\u2E80\u3000\u303E\u303F\u3041\uA4CF\uA4D0", 12},
+      {"\uAC00\uD7A3\uD7B0", 5},
+      {"\uF900\uFAFF\uFB00", 5},
+      {"\uFE30\uFE4F", 4},
+      {"\uFF01\uFF60\uFF61\uFF9F", 6},
+      {"\uFFE0\uFFE6\uFFE8", 5},
+      {"\U0001F300\U0001F600\U0001FB00", 5},
+      {"\U00020000\U0002000B\U0003FFFD", 6},
+      {"\x80", 1},
+      {"\xFF", 1},
+      {"\xE3\x82" "A", 3},
+      {"\xE3\x82ソ", 4},
+      {"\xC0\xAF", 2},
+      {"\xED\xA0\x80", 3},
+      {"\xF5\x80\x80\x80", 4},
+      {"\xF0\x9F\x98", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(display_width(c.name, true), c.width) << hex(c.name);
+}
+
+// On a Shift-JIS terminal every byte is a column: a double-byte character
+// takes two and a half-width katakana one, just as on a UTF-8 terminal.
+TEST(ConsoleDisplayWidth, ShiftJisNamesCountTheirBytes) {
+  for (const char* name : {"README.TXT", "ディスク.IMG", "ｱｲｳ.TXT", "表示　ｶﾅ"}) {
+    EXPECT_EQ(display_width(sjis(name), false), display_width(name, true)) << name;
+  }
+  EXPECT_EQ(display_width("\x83\xFF", false), 2u) << "bytes that are no character";
+}
+
+// Output, flushes ("|F") and cursor notices ("|H1", "|H0") in the order
+// they reach the sink.
+class RecordingSink : public OutputSink {
+ public:
+  explicit RecordingSink(bool terminal) : terminal_(terminal) {}
+  void write(std::string_view bytes) override { log.append(bytes); }
+  void flush() override { log += "|F"; }
+  bool is_terminal() const override { return terminal_; }
+  void cursor_hidden(bool hidden) override { log += hidden ? "|H1" : "|H0"; }
+  std::string log;
+
+ private:
+  bool terminal_;
+};
+
+// On a terminal the cursor is hidden for the lifetime of a HiddenCursor, and
+// the sink hears of it only once the sequence is on its way, so an
+// interrupted run knows to show it again. Elsewhere nothing is written.
+TEST(ConsoleCursor, HiddenOnATerminalOnlyAndTheSinkIsTold) {
+  for (const bool terminal : {true, false}) {
+    RecordingSink out(terminal);
+    ScriptInput in;
+    Console console(out, in, false);
+    {
+      HiddenCursor cursor(console);
+      console.print("copying");
+    }
+    EXPECT_EQ(out.log, terminal ? "\033[?25l|F|H1" "copying|F" "\033[?25h|F|F|H0" : "copying")
+        << (terminal ? "terminal" : "pipe");
+  }
 }
 
 // The terminal's codeset: the first non-empty of LC_ALL, LC_CTYPE and LANG;
