@@ -210,7 +210,7 @@ TEST(Detect, DcuExtensionByTheMatcher) {
 // faults.
 TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   FatBuilder disk;
-  disk.add_file(0, "BIG.DAT", std::string(5000, 'x'));
+  disk.add_file(0, "BIG.DAT", std::string(5000, '#'));  // no '#' in the prompt's path
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/CUT.IMG";
   write_file(path, disk.image());
@@ -231,7 +231,7 @@ TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   in.append("cat BIG.DAT\n \nend\n");
   EXPECT_EQ(run_prompt(session), RunOutcome::ended);
   console.finish();
-  EXPECT_EQ(std::count(out.text.begin(), out.text.end(), 'x'), 2500);
+  EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '#'), 2500);
   EXPECT_NE(out.text.find("damaged: part of the file lies beyond the end of the image"), std::string::npos);
 
   const auto file = host.open(path);
