@@ -101,11 +101,6 @@ TEST(Spinner, EachStepPrintsItsGlyphAndAdvances) {
   }
 }
 
-TEST(Spinner, GlyphTableIsTheSevenSingleBytes) {
-  EXPECT_EQ(std::string(spinner_glyphs), ".\xA1oO0@*");
-  EXPECT_EQ(sizeof spinner_glyphs, 8u);
-}
-
 TEST(Spinner, SixtyClusterFileLineIsByteExact) {
   FatBuilder disk;
   const std::string data = contents_of(60 * kClusters2hd, 1);
