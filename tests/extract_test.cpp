@@ -11,7 +11,6 @@
 
 #include "extract/extract_files.h"
 #include "extract/read_run.h"
-#include "image/file_damage.h"
 #include "image/image_state.h"
 #include "image/sector_source.h"
 #include "tests/support/fat_builder.h"
@@ -30,11 +29,6 @@ std::string rep(std::string_view piece, int times) {
   for (int i = 0; i < times; ++i) s += piece;
   return s;
 }
-
-
-
-
-
 
 // One extraction into the in-memory host tree.
 struct Extraction {
