@@ -11,11 +11,11 @@
 
 #include "extract/extract_files.h"
 #include "extract/read_run.h"
-#include "image/file_damage.h"
 #include "image/image_state.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/hostile_cases.h"
 #include "tests/support/test_data.h"
 
 namespace brv::testing {
@@ -29,11 +29,6 @@ std::string rep(std::string_view piece, int times) {
   for (int i = 0; i < times; ++i) s += piece;
   return s;
 }
-
-
-
-
-
 
 // One extraction into the in-memory host tree.
 struct Extraction {
@@ -69,11 +64,6 @@ struct Extraction {
   MemoryTree tree;
 };
 
-std::string chain_short_line() { return " " + std::string(damage_text(FileDamage::chain_short)) + "\n"; }
-std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::beyond_image)) + "\n"; }
-
-constexpr std::uint32_t kClusters2hd = 1024;  // bytes per 2HD cluster
-
 // ---------------------------------------------------------------------------
 // The spinner
 
@@ -99,11 +89,6 @@ TEST(Spinner, EachStepPrintsItsGlyphAndAdvances) {
     EXPECT_EQ(out.text, row.printed) << "counter " << row.before;
     EXPECT_EQ(counter, row.after) << "counter " << row.before;
   }
-}
-
-TEST(Spinner, GlyphTableIsTheSevenSingleBytes) {
-  EXPECT_EQ(std::string(spinner_glyphs), ".\xA1oO0@*");
-  EXPECT_EQ(sizeof spinner_glyphs, 8u);
 }
 
 TEST(Spinner, SixtyClusterFileLineIsByteExact) {
@@ -562,135 +547,72 @@ TEST(ExtractFiles, NothingMatchingPrintsNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// Hostile images, one defect each
+// Hostile images, one defect each: the shared cases into the memory tree,
+// then the ones only a memory tree can stage
 
-struct NameRow {
-  const char* what;
-  std::string eleven;   // the name and extension bytes as stored
-  std::uint8_t attribute;
-  std::string host;     // the file made, or the directory holding IN.TXT
-};
-
-TEST(ExtractHostile, SlashAndNulBytesBecomeUnderscores) {
-  const NameRow rows[] = {
-      {"slash in name and extension", "A/B     C/D", 0x20, "./A_B.C_D"},
-      {"leading slash", "/ETC    PWD", 0x20, "./_ETC.PWD"},
-      {"dot dot slash", "../     X  ", 0x20, "./.._.X"},
-      {"only slashes", "/////////  ", 0x20, "./________._"},
-      {"NUL byte", std::string("A\0B     TXT", 11), 0x20, "./A_B.TXT"},
-      {"directory with a slash", "D/IR       ", 0x10, "./D_IR/IN.TXT"},
-      {"directory with slash and dots", "X/..       ", 0x10, "./X_../IN.TXT"},
-  };
-  for (const auto& row : rows) {
-    FatBuilder disk;
-    if (row.attribute & 0x10) {
-      const std::uint16_t dir = disk.add_dir(0, "TMP");
-      disk.add_file(dir, "IN.TXT", "inside");
-      // Rename the directory in place: its slot is the first of the root.
-      disk.put_entry(0, 0, raw_entry(row.eleven, 0x10, dir, 0));
-    } else {
-      disk.add_raw_entry(0, raw_entry(row.eleven, row.attribute, put_data(disk, "payload"), 7));
-    }
-    Extraction x(disk.image());
-    EXPECT_TRUE(x.copy()) << row.what;
-    EXPECT_EQ(x.files(), (std::set<std::string>{row.host})) << row.what;
-    for (const auto& path : x.files()) EXPECT_EQ(path.find('\0'), std::string::npos) << row.what;
+class MemoryDestination : public Destination {
+ public:
+  std::unique_ptr<HostDir> open() override { return memory_destination(tree_, kPrefix); }
+  std::string prefix() const override { return kPrefix; }
+  void put_dir(const std::string& path) override { tree_.dirs[kPrefix + path] = {0, 0}; }
+  void put_file(const std::string& path, const std::string& bytes) override {
+    MemoryFile& f = tree_.files[kPrefix + path];
+    f.bytes.assign(bytes.begin(), bytes.end());
+    f.size = bytes.size();
   }
-}
-
-struct UnwritableRow {
-  const char* what;
-  std::string eleven;
-  std::uint8_t attribute;
-  std::string line;
-};
-
-TEST(ExtractHostile, EmptyDotAndDotDotNamesAreNotWritten) {
-  const UnwritableRow rows[] = {
-      {"blank file name", "           ", 0x20, "\"\" can't write ./.\n"},
-      {"file named .", ".          ", 0x20, "\".\" can't write ./..\n"},
-      {"file named ..", "..         ", 0x20, "\"..\" can't write ./...\n"},
-      {"blank directory name", "           ", 0x10, "can't write ./.\n"},
-      {"name ended by a space at once", " ABC    TXT", 0x20, "\".TXT\" "},  // a hidden host name, still inside
-  };
-  for (const auto& row : rows) {
-    FatBuilder disk;
-    const std::uint16_t target = (row.attribute & 0x10) ? disk.add_dir(0, "TMP") : put_data(disk, "payload");
-    if (row.attribute & 0x10) {
-      disk.add_file(target, "IN.TXT", "inside");
-      disk.put_entry(0, 0, raw_entry(row.eleven, row.attribute, target, 0));
-    } else {
-      disk.add_raw_entry(0, raw_entry(row.eleven, row.attribute, target, 7));
-    }
-    disk.add_file(0, "GOOD.TXT", "good");
-    Extraction x(disk.image());
-    const bool ok = x.copy();
-    EXPECT_TRUE(x.out.text.starts_with(row.line)) << row.what << ": " << x.out.text;
-    EXPECT_EQ(x.bytes("./GOOD.TXT"), "good") << row.what;
-    if (std::string_view(row.line).ends_with("\n")) {
-      EXPECT_FALSE(ok) << row.what;
-      EXPECT_EQ(x.files(), (std::set<std::string>{"./GOOD.TXT"})) << row.what;
-      EXPECT_TRUE(x.dirs().empty()) << row.what;
-    } else {
-      EXPECT_TRUE(ok) << row.what;
-      EXPECT_EQ(x.files(), (std::set<std::string>{"./.TXT", "./GOOD.TXT"})) << row.what;
+  std::set<std::string> files() const override { return relative(tree_.files); }
+  std::set<std::string> dirs() const override { return relative(tree_.dirs); }
+  std::string contents(const std::string& path) const override {
+    const auto& b = tree_.files.at(kPrefix + path).bytes;
+    return {b.begin(), b.end()};
+  }
+  // The bytes held are exactly those written: the rest of the size is a hole.
+  void expect_made(const MadeFile& want) const override {
+    const MemoryFile& f = tree_.files.at(kPrefix + want.path);
+    EXPECT_EQ(contents(want.path), want.written);
+    EXPECT_EQ(f.size, want.size);
+    EXPECT_TRUE(f.finished);
+    if (want.timed) {
+      EXPECT_EQ(f.date, want.date);
+      EXPECT_EQ(f.time, want.time);
     }
   }
+  void expect_confined() const override {
+    std::vector<std::string> paths;
+    for (const auto& [path, f] : tree_.files) paths.push_back(path);
+    for (const auto& [path, t] : tree_.dirs) paths.push_back(path);
+    for (const auto& path : paths) {
+      ASSERT_TRUE(path.starts_with(kPrefix)) << path;
+      EXPECT_EQ(path.find('\0'), std::string::npos) << path;
+      for (std::size_t at = kPrefix.size(); at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(at, end - at);
+        EXPECT_TRUE(!part.empty() && part != "." && part != "..") << path;
+        at = end + 1;
+      }
+    }
+  }
+
+ private:
+  template <typename Map>
+  static std::set<std::string> relative(const Map& map) {
+    std::set<std::string> s;
+    for (const auto& [path, v] : map) s.insert(path.starts_with(kPrefix) ? path.substr(kPrefix.size()) : path);
+    return s;
+  }
+  inline static const std::string kPrefix = "./";
+  MemoryTree tree_;
+};
+
+class HostileIntoMemory : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileIntoMemory, Copy) {
+  MemoryDestination dest;
+  expect_case(dest, GetParam());
 }
 
-TEST(ExtractHostile, EmptyPatternMeetsAnEmptyNameAndWritesNothing) {
-  FatBuilder disk;
-  disk.add_raw_entry(0, raw_entry("           ", 0x20, put_data(disk, "payload"), 7));
-  Extraction x(disk.image());
-  EXPECT_FALSE(x.copy(""));
-  EXPECT_EQ(x.out.text, "\"\" can't write ./.\n");
-  EXPECT_TRUE(x.tree.files.empty());
-}
-
-TEST(ExtractHostile, HostDirectoryInTheWayOfAFile) {
-  FatBuilder disk;
-  disk.add_file(0, "BEFORE.TXT", "before");
-  disk.add_file(0, "CLASH.TXT", "clash");
-  disk.add_file(0, "AFTER.TXT", "after");
-  Extraction x(disk.image());
-  x.tree.dirs["./CLASH.TXT"] = {0, 0};
-  EXPECT_FALSE(x.copy());
-  EXPECT_EQ(x.out.text, "\"BEFORE.TXT\" .\033[1D\n\"CLASH.TXT\" can't write ./CLASH.TXT.\n\"AFTER.TXT\" .\033[1D\n");
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./BEFORE.TXT", "./AFTER.TXT"}));
-}
-
-TEST(ExtractHostile, HostFileInTheWayOfASubDirectorySkipsItAlone) {
-  FatBuilder disk;
-  disk.add_file(0, "BEFORE.TXT", "before");
-  const std::uint16_t sub = disk.add_dir(0, "SUB");
-  disk.add_file(sub, "IN.TXT", "in");
-  disk.add_file(0, "AFTER.TXT", "after");  // same root block as SUB
-  Extraction x(disk.image());
-  x.tree.files["./SUB"] = MemoryFile{};
-  EXPECT_FALSE(x.copy());
-  EXPECT_EQ(x.out.text,
-            "\"BEFORE.TXT\" .\033[1D\ncan't make directory ./SUB: a file is in the way.\n\"AFTER.TXT\" .\033[1D\n");
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./BEFORE.TXT", "./SUB", "./AFTER.TXT"}));
-  EXPECT_TRUE(x.dirs().empty());
-}
-
-TEST(ExtractHostile, ImageFileThenSameNamedDirectory) {
-  // The image itself holds a file SUB and then a directory SUB.
-  FatBuilder disk;
-  disk.add_file(0, "SUB", "a file");
-  const std::uint16_t sub = disk.add_dir(0, "SUB");
-  disk.add_file(sub, "IN.TXT", "in");
-  disk.add_file(0, "LAST.TXT", "last");
-  Extraction x(disk.image());
-  x.copy();
-  EXPECT_EQ(x.bytes("./SUB"), "a file");
-  EXPECT_EQ(x.bytes("./LAST.TXT"), "last");
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./SUB", "./LAST.TXT"}));
-  EXPECT_TRUE(x.dirs().empty());
-  // The file's own line, and one line about the directory left out.
-  EXPECT_EQ(count_of(x.out.text, "SUB"), 2u) << x.out.text;
-  EXPECT_EQ(count_of(x.out.text, "\n"), 3u) << x.out.text;
-}
+INSTANTIATE_TEST_SUITE_P(Cases, HostileIntoMemory, ::testing::ValuesIn(hostile_cases()), hostile_case_name);
 
 TEST(ExtractHostile, RefusingHostIsReportedPerEntry) {
   FatBuilder disk;
@@ -704,239 +626,6 @@ TEST(ExtractHostile, RefusingHostIsReportedPerEntry) {
   EXPECT_NE(x.out.text.find("\"NOPE.TXT\" can't write ./NOPE.TXT.\n"), std::string::npos) << x.out.text;
   EXPECT_NE(x.out.text.find("./NODIR"), std::string::npos) << x.out.text;
   EXPECT_EQ(x.files(), (std::set<std::string>{"./FINE.TXT"}));
-}
-
-struct LoopRow {
-  const char* what;
-  int target;  // -1: the directory holding the entry, -2: its parent, else a cluster
-};
-
-TEST(ExtractHostile, DirectoryLoopsAreNotDescended) {
-  const LoopRow rows[] = {
-      {"to itself", -1}, {"to its parent", -2}, {"to the root, cluster 0", 0}, {"to cluster 1", 1},
-  };
-  for (const auto& row : rows) {
-    FatBuilder disk;
-    const std::uint16_t a = disk.add_dir(0, "A");
-    disk.add_file(a, "INA.TXT", "in a");
-    const std::uint16_t b = disk.add_dir(a, "B");
-    const std::uint16_t target = row.target == -1 ? b : row.target == -2 ? a : static_cast<std::uint16_t>(row.target);
-    disk.add_raw_entry(b, make_entry("LOOP", 0x10, 0, 0, target, 0));
-    disk.add_file(b, "INB.TXT", "in b");
-    Extraction x(disk.image());
-    x.copy();
-    EXPECT_EQ(x.files(), (std::set<std::string>{"./A/INA.TXT", "./A/B/INB.TXT"})) << row.what;
-    EXPECT_EQ(x.dirs(), (std::set<std::string>{"./A", "./A/B"})) << row.what;
-    EXPECT_EQ(count_of(x.out.text, "\"LOOP\""), 1u) << row.what << ": " << x.out.text;
-    EXPECT_NE(x.out.text.find("\"LOOP\" leads back to a directory above it; not copied.\n"), std::string::npos)
-        << row.what;
-  }
-}
-
-TEST(ExtractHostile, LoopInTheRootDirectoryItself) {
-  FatBuilder disk;
-  disk.add_raw_entry(0, make_entry("BACK", 0x10, 0, 0, 0, 0));
-  disk.add_raw_entry(0, make_entry("ONE", 0x10, 0, 0, 1, 0));
-  disk.add_file(0, "FILE.TXT", "file");
-  Extraction x(disk.image());
-  x.copy();
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./FILE.TXT"}));
-  EXPECT_TRUE(x.dirs().empty());
-  EXPECT_EQ(count_of(x.out.text, "\"BACK\""), 1u);
-  EXPECT_EQ(count_of(x.out.text, "\"ONE\""), 1u);
-}
-
-TEST(ExtractHostile, LoopBackToWhereTheCopyStartedEnds) {
-  // Copying from B, whose entry UP leads to A, which holds B again.
-  FatBuilder disk;
-  const std::uint16_t a = disk.add_dir(0, "A");
-  disk.add_file(a, "INA.TXT", "in a");
-  const std::uint16_t b = disk.add_dir(a, "B");
-  disk.add_raw_entry(b, make_entry("UP", 0x10, 0, 0, a, 0));
-  disk.add_file(b, "INB.TXT", "in b");
-  Extraction x(disk.image());
-  x.copy("*", b);
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./UP/INA.TXT", "./INB.TXT"}));
-  EXPECT_EQ(x.dirs(), (std::set<std::string>{"./UP"}));
-  EXPECT_EQ(count_of(x.out.text, "\"B\" leads back"), 1u) << x.out.text;
-}
-
-TEST(ExtractHostile, DotEntriesInTheRootAreSkipped) {
-  FatBuilder disk;
-  disk.add_raw_entry(0, make_entry(".", 0x10, 0, 0, 0, 0));
-  disk.add_raw_entry(0, make_entry("..", 0x10, 0, 0, 0, 0));
-  disk.add_file(0, "FILE.TXT", "file");
-  Extraction x(disk.image());
-  EXPECT_TRUE(x.copy());
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./FILE.TXT"}));
-  EXPECT_EQ(x.out.text, "\"FILE.TXT\" .\033[1D\n");
-}
-
-TEST(ExtractHostile, DepthOfTheDescentIsBounded) {
-  FatBuilder disk;
-  std::uint16_t dir = kRootCluster;
-  for (std::size_t level = 0; level < kMaxDepth + 4; ++level) {
-    dir = disk.add_dir(dir, "D");
-    disk.add_file(dir, "F.TXT", "f");
-  }
-  Extraction x(disk.image());
-  x.copy();
-  EXPECT_EQ(count_of(x.out.text, "\"D\" lies too deep; not copied.\n"), 1u) << x.out.text.substr(0, 200);
-  EXPECT_LT(x.dirs().size(), kMaxDepth);
-  EXPECT_GE(x.dirs().size(), kMaxDepth - 1);
-  EXPECT_EQ(x.files().size(), x.dirs().size());
-}
-
-TEST(ExtractHostile, DirectoryChainThatLoopsIsWalkedOnce) {
-  FatBuilder disk;
-  const std::uint16_t sub = disk.add_dir(0, "SUB");
-  disk.add_file(sub, "IN.TXT", "in");
-  disk.set_fat(sub, sub);
-  Extraction x(disk.image());
-  EXPECT_TRUE(x.copy());
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./SUB/IN.TXT"}));
-  EXPECT_EQ(count_of(x.out.text, "\"IN.TXT\""), 1u);
-}
-
-struct ChainRow {
-  const char* what;
-  int next;  // FAT entry of the file's first cluster; -1: back to itself
-  int clusters_read;
-};
-
-TEST(ExtractHostile, ChainEndingBeforeTheSizeLeavesZerosAndSaysSo) {
-  const ChainRow rows[] = {
-      {"end marker after one", 0xFFF, 1}, {"free", 0x000, 1},        {"cluster 1", 0x001, 1},
-      {"reserved 0xFF0", 0xFF0, 1},       {"reserved 0xFF6", 0xFF6, 1}, {"bad 0xFF7", 0xFF7, 1},
-      {"past the FAT", 0x700, 1},         {"back to itself", -1, 1},
-  };
-  for (const auto& row : rows) {
-    FatBuilder disk;
-    const std::string data = contents_of(3 * kClusters2hd - 24, 9);
-    const std::uint16_t first = disk.add_file(0, "SHORT.DAT", data, dos_date(1994, 4, 4), dos_time(4, 4, 4));
-    disk.set_fat(first, row.next < 0 ? first : static_cast<std::uint16_t>(row.next));
-    Extraction x(disk.image());
-    x.copy();
-    EXPECT_EQ(x.out.text, "\"SHORT.DAT\" " + spinner_for(row.clusters_read) + chain_short_line()) << row.what;
-    const MemoryFile& f = x.tree.files.at("./SHORT.DAT");
-    EXPECT_EQ(f.size, data.size()) << row.what;
-    EXPECT_TRUE(f.finished) << row.what;
-    EXPECT_EQ(f.date, dos_date(1994, 4, 4)) << row.what;
-    // Only what the chain holds is written; the rest stays a hole.
-    EXPECT_EQ(x.bytes("./SHORT.DAT"), data.substr(0, std::size_t{kClusters2hd} * static_cast<std::size_t>(row.clusters_read))) << row.what;
-  }
-}
-
-TEST(ExtractHostile, TwoClusterLoopInAFileChain) {
-  FatBuilder disk;
-  const std::string data = contents_of(5 * kClusters2hd, 10);
-  const std::uint16_t first = disk.add_file(0, "LOOPED.DAT", data);
-  disk.set_fat(static_cast<std::uint16_t>(first + 1), first);
-  Extraction x(disk.image());
-  x.copy();
-  EXPECT_EQ(x.out.text, "\"LOOPED.DAT\" " + spinner_for(2) + chain_short_line());
-  EXPECT_EQ(x.bytes("./LOOPED.DAT"), data.substr(0, 2 * kClusters2hd));
-  EXPECT_EQ(x.tree.files.at("./LOOPED.DAT").size, data.size());
-}
-
-TEST(ExtractHostile, StaleBufferBytesNeverFillADamagedFile) {
-  FatBuilder disk;
-  disk.add_file(0, "FULL.DAT", std::string(8 * kClusters2hd, 'X'));
-  const std::uint16_t first = disk.add_file(0, "BROKEN.DAT", std::string(4 * kClusters2hd, 'y'));
-  disk.set_fat(first, 0xFFF);
-  Extraction x(disk.image());
-  x.copy();
-  const MemoryFile& f = x.tree.files.at("./BROKEN.DAT");
-  EXPECT_EQ(f.size, 4u * kClusters2hd);
-  EXPECT_EQ(x.bytes("./BROKEN.DAT"), std::string(kClusters2hd, 'y'));
-}
-
-struct FirstClusterRow {
-  const char* what;
-  std::uint16_t first;
-};
-
-TEST(ExtractHostile, FirstClusterWithoutDataButASize) {
-  const FirstClusterRow rows[] = {{"cluster 0", 0}, {"cluster 1", 1}, {"bad marker", 0xFF7}, {"past the FAT", 0xF00}};
-  for (const auto& row : rows) {
-    FatBuilder disk;
-    disk.add_raw_entry(0, make_entry("NODATA.DAT", 0x20, dos_date(1996, 6, 6), 0, row.first, 5000));
-    disk.add_file(0, "NEXT.TXT", "next");
-    Extraction x(disk.image());
-    x.copy();
-    EXPECT_EQ(x.out.text, "\"NODATA.DAT\" " + chain_short_line() + "\"NEXT.TXT\" .\033[1D\n") << row.what;
-    const MemoryFile& f = x.tree.files.at("./NODATA.DAT");
-    EXPECT_EQ(f.size, 5000u) << row.what;
-    EXPECT_TRUE(f.bytes.empty()) << row.what;
-    EXPECT_EQ(f.date, dos_date(1996, 6, 6)) << row.what;
-    EXPECT_EQ(x.bytes("./NEXT.TXT"), "next") << row.what;
-  }
-}
-
-TEST(ExtractHostile, ClustersPastTheEndOfATruncatedImage) {
-  FatBuilder disk;
-  disk.add_file(0, "HEAD.TXT", "head");
-  const std::string data = contents_of(3 * kClusters2hd, 11);
-  const std::uint16_t first = disk.add_file(0, "TAIL.DAT", data);
-  std::vector<std::uint8_t> bytes = disk.image();
-  const auto cut = static_cast<std::size_t>(disk.cluster_offset(static_cast<std::uint16_t>(first + 1)) + 300);
-  bytes.resize(cut);
-  Extraction x(bytes);
-  x.copy();
-  EXPECT_EQ(x.out.text, "\"HEAD.TXT\" .\033[1D\n\"TAIL.DAT\" " + spinner_for(3) + beyond_image_line());
-  const MemoryFile& f = x.tree.files.at("./TAIL.DAT");
-  EXPECT_EQ(f.size, data.size());
-  EXPECT_EQ(x.bytes("./TAIL.DAT"), data.substr(0, kClusters2hd + 300));
-  EXPECT_EQ(x.bytes("./HEAD.TXT"), "head");
-}
-
-TEST(ExtractHostile, FirstClusterInTheFatButPastTheImage) {
-  FatBuilder disk;
-  // Cluster 1300 has a FAT entry, but a 2HD disk has no data there.
-  disk.set_fat(1300, 0xFFF);
-  disk.add_raw_entry(0, make_entry("GHOST.DAT", 0x20, 0, 0, 1300, 2000));
-  Extraction x(disk.image());
-  x.copy();
-  const MemoryFile& f = x.tree.files.at("./GHOST.DAT");
-  EXPECT_EQ(f.size, 2000u);
-  EXPECT_TRUE(f.bytes.empty());
-  EXPECT_NE(x.out.text.find("damaged"), std::string::npos) << x.out.text;
-}
-
-TEST(ExtractHostile, SizeNearFourGigabytesCostsOnlyWhatTheChainHolds) {
-  FatBuilder disk;
-  const std::string data = contents_of(2 * kClusters2hd, 12);
-  const std::uint16_t first = put_data(disk, data);
-  disk.add_raw_entry(0, make_entry("HUGE.DAT", 0x20, 0, 0, first, 0xFFFFFFF0u));
-  Extraction x(disk.image());
-  x.copy();
-  EXPECT_EQ(x.out.text, "\"HUGE.DAT\" " + spinner_for(2) + chain_short_line());
-  const MemoryFile& f = x.tree.files.at("./HUGE.DAT");
-  EXPECT_EQ(f.size, 0xFFFFFFF0u);
-  EXPECT_EQ(x.bytes("./HUGE.DAT"), data);
-}
-
-TEST(ExtractHostile, CrossLinkedChainsCopyBothFully) {
-  FatBuilder disk;
-  const std::string data = contents_of(3 * kClusters2hd, 13);
-  const std::uint16_t first = disk.add_file(0, "ONE.DAT", data);
-  disk.add_raw_entry(0, make_entry("TWO.DAT", 0x20, 0, 0, first, static_cast<std::uint32_t>(data.size())));
-  Extraction x(disk.image());
-  EXPECT_TRUE(x.copy());
-  EXPECT_EQ(x.bytes("./ONE.DAT"), data);
-  EXPECT_EQ(x.bytes("./TWO.DAT"), data);
-  EXPECT_EQ(x.out.text.find("damaged"), std::string::npos);
-}
-
-TEST(ExtractHostile, SubDirectoryPastTheImageIsAnEmptyDirectory) {
-  FatBuilder disk;
-  disk.set_fat(1300, 0xFFF);
-  disk.add_raw_entry(0, make_entry("GHOST", 0x10, dos_date(1997, 7, 7), 0, 1300, 0));
-  disk.add_file(0, "AFTER.TXT", "after");
-  Extraction x(disk.image());
-  EXPECT_TRUE(x.copy());
-  EXPECT_EQ(x.dirs(), (std::set<std::string>{"./GHOST"}));
-  EXPECT_EQ(x.files(), (std::set<std::string>{"./AFTER.TXT"}));
 }
 
 TEST(ExtractHostile, ZeroClusterSizeCopiesNoData) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -21,11 +23,11 @@
 #include "extract/extract_files.h"
 #include "host/file_times.h"
 #include "host/posix_tree.h"
-#include "image/file_damage.h"
 #include "image/image_state.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/hostile_cases.h"
 #include "tests/support/test_data.h"
 
 namespace brv::testing {
@@ -61,10 +63,6 @@ class UtcClock : public ::testing::Test {
 class FileTime : public UtcClock {};
 class HostTree : public UtcClock {};
 class HostTreeHostile : public UtcClock {};
-
-
-
-
 
 bool exists_at_all(const std::string& path) {
   struct stat st {};
@@ -131,8 +129,6 @@ struct Sandbox {
   std::string root, dest, outside;
   std::set<std::string> before;
 };
-
-std::string chain_short() { return std::string(damage_text(FileDamage::chain_short)); }
 
 // ---------------------------------------------------------------------------
 // A wall-clock time to the host's clock
@@ -318,70 +314,107 @@ TEST_F(HostTree, WholeImageArrivesWithBytesAndTimes) {
 }
 
 // ---------------------------------------------------------------------------
-// Hostile images onto the real host: one defect each, and nothing outside
-// the destination ever changes.
+// Hostile images onto the real host: the shared cases, then what only a real
+// file system has. Nothing outside the destination ever changes.
 
-
-
-TEST_F(HostTreeHostile, NamesWithSlashesStayInsideTheDestination) {
-  Sandbox box;
-  FatBuilder disk;
-  disk.add_raw_entry(0, raw_entry("../../EVIL", 0x20, put_data(disk, "one"), 3));
-  disk.add_raw_entry(0, raw_entry("/TMP/X     ", 0x20, put_data(disk, "two"), 3));
-  disk.add_raw_entry(0, raw_entry("..//////TXT", 0x20, put_data(disk, "three"), 5));
-  const std::uint16_t dir = disk.add_dir(0, "TMP");
-  disk.put_entry(0, 3, raw_entry("X/../..    ", 0x10, dir, 0));
-  disk.add_file(dir, "IN.TXT", "in");
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_TRUE(r.ok) << r.out;
-  EXPECT_EQ(listing(box.dest), (std::set<std::string>{".._.._EV.IL = one", "_TMP_X = two", "..______.TXT = three",
-                                                      "X_.._../", "X_.._../IN.TXT = in"}));
-  box.expect_outside_untouched();
+// Seconds since the epoch of DOS date and time words in range, read as UTC.
+std::time_t dos_utc(std::uint16_t date, std::uint16_t time) {
+  return utc(1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
 }
 
-TEST_F(HostTreeHostile, DotAndEmptyNamesAreReportedNotWritten) {
-  Sandbox box;
-  FatBuilder disk;
-  disk.add_raw_entry(0, raw_entry("..", 0x20, put_data(disk, "dotdot"), 6));
-  disk.add_raw_entry(0, raw_entry(".", 0x20, put_data(disk, "dot"), 3));
-  disk.add_raw_entry(0, raw_entry("", 0x20, put_data(disk, "blank"), 5));
-  const std::uint16_t dir = disk.add_dir(0, "TMP");
-  disk.add_file(dir, "IN.TXT", "in");
-  disk.put_entry(0, 3, raw_entry("", 0x10, dir, 0));
-  disk.add_file(0, "GOOD.TXT", "good");
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_FALSE(r.ok);
-  const std::string p = box.prefix();
-  EXPECT_EQ(r.out, "\"..\" can't write " + p + "...\n\".\" can't write " + p + "..\n\"\" can't write " + p +
-                       ".\ncan't write " + p + ".\n\"GOOD.TXT\" .\033[1D\n");
-  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"GOOD.TXT = good"}));
-  box.expect_outside_untouched();
+// Whether every byte from `from` on is zero; holes are passed over unread.
+bool zeros_from(int fd, off_t from) {
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = from;;) {
+    const off_t data = lseek(fd, at, SEEK_DATA);
+    if (data < 0) return errno == ENXIO;
+    const ssize_t n = pread(fd, buffer.data(), buffer.size(), data);
+    if (n <= 0) return n == 0;
+    if (std::any_of(buffer.begin(), buffer.begin() + n, [](char c) { return c != 0; })) return false;
+    at = data + n;
+  }
 }
 
-TEST_F(HostTreeHostile, HostDirectoryInTheWayOfAFile) {
-  Sandbox box;
-  fs::create_directories(box.dest + "/CLASH.TXT");
-  FatBuilder disk;
-  disk.add_file(0, "CLASH.TXT", "clash");
-  disk.add_file(0, "AFTER.TXT", "after");
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.out, "\"CLASH.TXT\" can't write " + box.prefix() + "CLASH.TXT.\n\"AFTER.TXT\" .\033[1D\n");
-  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"CLASH.TXT/", "AFTER.TXT = after"}));
+class PosixDestination : public Destination {
+ public:
+  std::unique_ptr<HostDir> open() override { return open_posix_destination(box_.prefix(), true); }
+  std::string prefix() const override { return box_.prefix(); }
+  void put_dir(const std::string& path) override { fs::create_directories(host_path(path)); }
+  void put_file(const std::string& path, const std::string& bytes) override {
+    fs::create_directories(fs::path(host_path(path)).parent_path());
+    write_text(host_path(path), bytes);
+  }
+  std::set<std::string> files() const override { return below(false); }
+  std::set<std::string> dirs() const override { return below(true); }
+  std::string contents(const std::string& path) const override { return read_all(host_path(path)); }
+  void expect_made(const MadeFile& want) const override {
+    const std::string path = host_path(want.path);
+    const struct stat st = lstat_of(path);
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), want.size);
+    if (want.timed) {
+      EXPECT_EQ(st.st_mtim.tv_sec, dos_utc(want.date, want.time));
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string head(want.written.size(), '\1');
+    EXPECT_EQ(pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(head, want.written);
+    EXPECT_TRUE(zeros_from(fd, static_cast<off_t>(head.size())));
+    close(fd);
+  }
+  void expect_confined() const override { box_.expect_outside_untouched(); }
+
+  std::string host_path(const std::string& path) const { return box_.dest + "/" + path; }
+
+ private:
+  // Links are not followed, and count as files.
+  std::set<std::string> below(bool directories) const {
+    std::set<std::string> out;
+    if (!fs::exists(fs::symlink_status(box_.dest))) return out;
+    for (const auto& e : fs::recursive_directory_iterator(box_.dest)) {
+      if (fs::is_directory(e.symlink_status()) == directories)
+        out.insert(e.path().lexically_relative(box_.dest).string());
+    }
+    return out;
+  }
+  Sandbox box_;
+};
+
+class HostileOntoHost : public UtcClock, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileOntoHost, Copy) {
+  PosixDestination dest;
+  expect_case(dest, GetParam());
 }
 
-TEST_F(HostTreeHostile, HostFileInTheWayOfASubDirectory) {
-  Sandbox box;
-  fs::create_directories(box.dest);
-  write_text(box.dest + "/SUB", "mine");
-  FatBuilder disk;
-  const std::uint16_t sub = disk.add_dir(0, "SUB");
-  disk.add_file(sub, "IN.TXT", "in");
-  disk.add_file(0, "AFTER.TXT", "after");
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.out, "can't make directory " + box.prefix() + "SUB: a file is in the way.\n\"AFTER.TXT\" .\033[1D\n");
-  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"SUB = mine", "AFTER.TXT = after"}));
+INSTANTIATE_TEST_SUITE_P(Cases, HostileOntoHost, ::testing::ValuesIn(hostile_cases()), hostile_case_name);
+
+struct HoleRow {
+  const char* name;  // of the shared case
+  const char* file;
+  std::uint64_t most;  // bytes of disk it may take, below
+};
+
+TEST_F(HostTreeHostile, HolesCostNoDisk) {
+  const HoleRow rows[] = {
+      {"SizeNearFourGiBOnOneCluster", "HUGE.DAT", 1u << 20},
+      {"SizeJustBelowFourGiBOnTwoClusters", "HUGE.DAT", 1u << 20},
+      {"FirstClusterZeroWithASize", "NODATA.DAT", 50000},
+      {"FirstClusterOneWithASize", "NODATA.DAT", 50000},
+      {"FirstClusterBadWithASize", "NODATA.DAT", 50000},
+      {"FirstClusterPastTheFatWithASize", "NODATA.DAT", 50000},
+      {"FirstClusterInTheFatButPastTheImage", "GHOST.DAT", 2000},
+      {"ChainWhollyPastTheImage", "GHOST.DAT", 60 * 1024 / 4},
+  };
+  for (const auto& row : rows) {
+    const std::optional<HostileCase> c = hostile_case(row.name);
+    ASSERT_TRUE(c) << row.name;
+    PosixDestination dest;
+    copy_case(dest, *c);
+    const struct stat st = lstat_of(dest.host_path(row.file));
+    EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512u, row.most) << row.name;
+  }
 }
 
 TEST_F(HostTreeHostile, LinkInTheWayOfAFileIsNotFollowed) {
@@ -423,122 +456,6 @@ TEST_F(HostTreeHostile, LinkInTheWayOfADirectoryIsNotFollowed) {
                        "REAL/DEEP is a symbolic link; not followed.\n\"OK.TXT\" .\033[1D\n");
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"SUB -> ../outside/dir", "REAL/", "REAL/DEEP -> ../../outside",
                                                       "REAL/OK.TXT = ok"}));
-  box.expect_outside_untouched();
-}
-
-TEST_F(HostTreeHostile, DirectoryLoopsAreSkippedWithOneLineEach) {
-  Sandbox box;
-  FatBuilder disk;
-  const std::uint16_t a = disk.add_dir(0, "A");
-  const std::uint16_t b = disk.add_dir(a, "B");
-  disk.add_raw_entry(b, make_entry("SELF", 0x10, 0, 0, b, 0));
-  disk.add_raw_entry(b, make_entry("UP", 0x10, 0, 0, a, 0));
-  disk.add_raw_entry(b, make_entry("ROOT", 0x10, 0, 0, 0, 0));
-  disk.add_raw_entry(b, make_entry("ONE", 0x10, 0, 0, 1, 0));
-  disk.add_file(b, "F.TXT", "f");
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_EQ(r.out,
-            "\"SELF\" leads back to a directory above it; not copied.\n"
-            "\"UP\" leads back to a directory above it; not copied.\n"
-            "\"ROOT\" leads back to a directory above it; not copied.\n"
-            "\"ONE\" leads back to a directory above it; not copied.\n"
-            "\"F.TXT\" .\033[1D\n");
-  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"A/", "A/B/", "A/B/F.TXT = f"}));
-  box.expect_outside_untouched();
-}
-
-TEST_F(HostTreeHostile, ShortChainGivesZerosNotStaleBytes) {
-  Sandbox box;
-  FatBuilder disk;
-  disk.add_file(0, "FULL.DAT", std::string(6 * 1024, 'X'));
-  const std::string data = contents_of(5000, 4);
-  const std::uint16_t first = disk.add_file(0, "SHORT.DAT", data, dos_date(1990, 10, 10), dos_time(10, 10, 10));
-  disk.set_fat(first, 0xFFF);
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_TRUE(r.ok) << r.out;
-  EXPECT_NE(r.out.find("\"SHORT.DAT\" .\033[1D " + chain_short() + "\n"), std::string::npos) << r.out;
-  EXPECT_EQ(read_all(box.dest + "/SHORT.DAT"), data.substr(0, 1024) + std::string(5000 - 1024, '\0'));
-  EXPECT_EQ(lstat_of(box.dest + "/SHORT.DAT").st_mtim.tv_sec, utc(1990, 10, 10, 10, 10, 10));
-}
-
-TEST_F(HostTreeHostile, BogusSizeNearFourGigabytesStaysAHole) {
-  Sandbox box;
-  FatBuilder disk;
-  const std::uint16_t first = put_data(disk, "only one cluster");
-  disk.add_raw_entry(0, make_entry("HUGE.DAT", 0x20, 0, 0, first, 0xFFFFF000u));
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_NE(r.out.find(chain_short()), std::string::npos) << r.out;
-  const struct stat st = lstat_of(box.dest + "/HUGE.DAT");
-  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), 0xFFFFF000u);
-  EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512u, 1u << 20);
-  const int fd = open((box.dest + "/HUGE.DAT").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  char head[16] = {};
-  char tail[16] = {1};
-  EXPECT_EQ(pread(fd, head, sizeof head, 0), 16);
-  EXPECT_EQ(pread(fd, tail, sizeof tail, 0xFFFFF000 - 16), 16);
-  close(fd);
-  EXPECT_EQ(std::string(head, 16), "only one cluster");
-  EXPECT_EQ(std::string(tail, 16), std::string(16, '\0'));
-}
-
-TEST_F(HostTreeHostile, FirstClusterWithoutDataGivesAHoleOfTheSize) {
-  for (const std::uint16_t first : {std::uint16_t{0}, std::uint16_t{1}}) {
-    Sandbox box;
-    FatBuilder disk;
-    disk.add_raw_entry(0, make_entry("NODATA.DAT", 0x20, 0, 0, first, 50000));
-    const Extracted r = extract_to(disk.image(), box.prefix());
-    EXPECT_EQ(r.out, "\"NODATA.DAT\"  " + chain_short() + "\n") << first;
-    const struct stat st = lstat_of(box.dest + "/NODATA.DAT");
-    EXPECT_EQ(st.st_size, 50000) << first;
-    EXPECT_LT(st.st_blocks * 512, 50000) << first;
-    EXPECT_EQ(read_all(box.dest + "/NODATA.DAT"), std::string(50000, '\0')) << first;
-  }
-}
-
-TEST_F(HostTreeHostile, ClustersPastATruncatedImageAreZeros) {
-  Sandbox box;
-  FatBuilder disk;
-  const std::string data = contents_of(4 * 1024, 5);
-  const std::uint16_t first = disk.add_file(0, "TAIL.DAT", data);
-  std::vector<std::uint8_t> bytes = disk.image();
-  bytes.resize(static_cast<std::size_t>(disk.cluster_offset(static_cast<std::uint16_t>(first + 1)) + 10));
-  const Extracted r = extract_to(bytes, box.prefix());
-  EXPECT_NE(r.out.find(std::string(damage_text(FileDamage::beyond_image))), std::string::npos) << r.out;
-  EXPECT_EQ(read_all(box.dest + "/TAIL.DAT"), data.substr(0, 1024 + 10) + std::string(4 * 1024 - 1034, '\0'));
-}
-
-TEST_F(HostTreeHostile, ClustersPastTheImageCostNoDisk) {
-  Sandbox box;
-  FatBuilder disk;
-  // A chain the FAT describes, in clusters a 2HD disk does not have.
-  constexpr std::uint16_t kFirst = 1300;
-  constexpr std::uint16_t kClusters = 60;
-  for (std::uint16_t c = kFirst; c < kFirst + kClusters; ++c)
-    disk.set_fat(c, c + 1 == kFirst + kClusters ? std::uint16_t{0xFFF} : static_cast<std::uint16_t>(c + 1));
-  disk.add_raw_entry(0, make_entry("GHOST.DAT", 0x20, 0, 0, kFirst, kClusters * 1024u));
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_NE(r.out.find(std::string(damage_text(FileDamage::beyond_image))), std::string::npos) << r.out;
-  const struct stat st = lstat_of(box.dest + "/GHOST.DAT");
-  EXPECT_EQ(st.st_size, kClusters * 1024);
-  EXPECT_LT(st.st_blocks * 512, kClusters * 1024 / 4);
-  EXPECT_EQ(read_all(box.dest + "/GHOST.DAT"), std::string(kClusters * 1024u, '\0'));
-}
-
-TEST_F(HostTreeHostile, DeepTreeIsCutAtTheBound) {
-  Sandbox box;
-  FatBuilder disk;
-  std::uint16_t dir = kRootCluster;
-  for (std::size_t level = 0; level < kMaxDepth + 2; ++level) dir = disk.add_dir(dir, "D");
-  const Extracted r = extract_to(disk.image(), box.prefix());
-  EXPECT_NE(r.out.find("\"D\" lies too deep; not copied.\n"), std::string::npos) << r.out;
-  std::size_t depth = 0;
-  std::string path = box.dest;
-  while (fs::is_directory(path + "/D")) {
-    path += "/D";
-    ++depth;
-  }
-  EXPECT_EQ(depth, kMaxDepth - 1);
   box.expect_outside_untouched();
 }
 
