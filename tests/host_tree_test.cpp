@@ -313,6 +313,24 @@ TEST_F(HostTree, WholeImageArrivesWithBytesAndTimes) {
   box.expect_outside_untouched();
 }
 
+// Stored times out of range arrive clamped into the calendar, on files and
+// directories alike.
+TEST_F(HostTree, TimesOutOfRangeArriveClamped) {
+  Sandbox box;
+  FatBuilder disk;
+  const auto words = [](int year, int month, int day) {
+    return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+  };
+  disk.add_file(0, "MONTH0.TXT", "a", words(1995, 0, 15), dos_time(1, 2, 4));
+  disk.add_file(0, "APRIL31.TXT", "b", words(1995, 4, 31), 0xFFFF);  // hour 31, minute 63, 62 s
+  disk.add_dir(0, "DAY0", words(1996, 2, 0), dos_time(10, 0, 0));
+  const Extracted r = extract_to(disk.image(), box.prefix());
+  EXPECT_TRUE(r.ok) << r.out;
+  EXPECT_EQ(lstat_of(box.dest + "/MONTH0.TXT").st_mtim.tv_sec, utc(1995, 1, 15, 1, 2, 4));
+  EXPECT_EQ(lstat_of(box.dest + "/APRIL31.TXT").st_mtim.tv_sec, utc(1995, 4, 30, 23, 59, 59));
+  EXPECT_EQ(lstat_of(box.dest + "/DAY0").st_mtim.tv_sec, utc(1996, 2, 1, 10, 0, 0));
+}
+
 // ---------------------------------------------------------------------------
 // Hostile images onto the real host: the shared cases, then what only a real
 // file system has. Nothing outside the destination ever changes.
