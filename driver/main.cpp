@@ -5,6 +5,7 @@
 #include "console/codeset.h"
 #include "driver/run.h"
 #include "host/file_search.h"
+#include "host/interrupt.h"
 #include "host/posix_host.h"
 #include "host/std_streams.h"
 #include "host/terminal.h"
@@ -19,6 +20,7 @@ void report_missing(const std::string& argument) {
 
 int main(int argc, char** argv) {
   brv::install_terminal_restore();
+  brv::install_interrupt_handlers();
   const bool sjis = brv::terminal_is_shift_jis();
   brv::StdoutSink out;
   brv::StdinSource in;
@@ -27,5 +29,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   const int status = brv::run_program(args, console, host, brv::expand_image_argument, report_missing);
   console.finish();
+  if (const int sig = brv::interrupting_signal()) brv::end_by_signal(sig);
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include "driver/banner.h"
 #include "driver/options.h"
+#include "host/interrupt.h"
 #include "shell/run_image.h"
 
 namespace brv {
@@ -36,6 +37,7 @@ int run_program(const std::vector<std::string>& args, Console& console, Host& ho
       console.print_host(path);
       console.print("\n\n");
       if (run_image(session, path) == RunOutcome::ended) return kExitOk;
+      if (interrupting_signal() != 0) return kExitFailure;
     }
   }
   if (missing) return kExitFailure;

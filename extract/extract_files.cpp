@@ -236,6 +236,12 @@ class Extractor {
 
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
                    std::uint16_t dir_cluster, HostDir& dest) {
+  CopyRecord record;
+  return extract_files(image, console, pattern, dir_cluster, dest, record, "");
+}
+
+bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
+                   std::uint16_t dir_cluster, HostDir& dest, CopyRecord&, const std::string&) {
   const std::uint32_t cluster = image.geometry().cluster_size();
   const std::uint64_t per_run = cluster == 0 ? 1 : std::max<std::uint32_t>(1, kCopyBudget / cluster);
   std::vector<std::uint8_t> buffer;

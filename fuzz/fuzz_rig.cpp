@@ -67,6 +67,9 @@ class CheckedFile : public HostFile {
     return !finish_fails_;
   }
 
+  void abandon() override { finished_ = true; }
+  int error() const override { return 0; }
+
  private:
   CheckedTree& tree_;
   std::string path_;
@@ -105,6 +108,7 @@ class CheckedDir : public HostDir {
   bool set_times(const LocalTime&) override { return answer(relative_) != 5; }
 
   std::string path_of(const std::string& name) const override { return prefix_ + relative_ + name; }
+  int error() const override { return 0; }
 
  private:
   // Which answer the host gives for a path: refusals and failures (0 to 5)
@@ -248,7 +252,7 @@ std::shared_ptr<const ImageFile> FuzzHost::open(const std::string& path) {
   return nullptr;
 }
 
-std::unique_ptr<HostDir> FuzzHost::destination(const std::string& prefix) {
+std::unique_ptr<HostDir> FuzzHost::destination(const std::string& prefix, Existing) {
   trees.push_back(std::make_unique<CheckedTree>());
   return checked_destination(*trees.back(), prefix);
 }

@@ -71,7 +71,7 @@ class FuzzHost : public Host {
   void run_command(const std::string&) override { ++commands_run; }
   std::vector<std::string> list_files(const std::string&) override { return {}; }
   int terminal_columns() override { return 80; }
-  std::unique_ptr<HostDir> destination(const std::string& prefix) override;
+  std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) override;
 
   std::vector<std::pair<std::string, std::shared_ptr<const ImageFile>>> images;
   std::vector<std::unique_ptr<CheckedTree>> trees;

@@ -22,8 +22,9 @@ class Host {
   virtual std::vector<std::string> list_files(const std::string& pattern) = 0;
   virtual int terminal_columns() = 0;
   // The destination directory of a copy, made (with its parents) only when
-  // the first thing is written into it. `prefix` ends in '/'.
-  virtual std::unique_ptr<HostDir> destination(const std::string& prefix) = 0;
+  // the first thing is written into it. `prefix` ends in '/'. A file that
+  // already stands under a name is replaced or kept as `existing` says.
+  virtual std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) = 0;
 };
 
 }  // namespace brv

@@ -8,18 +8,37 @@
 
 namespace brv {
 
-// A file being written on the host.
+// A file being written on the host. It is whole or absent: until finish()
+// succeeds it does not stand under its name (a file that stood there before
+// is still there, untouched), and a file given up is removed.
 class HostFile {
  public:
+  // A file neither finished nor abandoned is abandoned.
   virtual ~HostFile() = default;
   virtual bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
-  // Gives the file exactly `size` bytes (what was not written stays a hole),
-  // then its time, then closes it. False when any step failed.
+  // Gives the file exactly `size` bytes (what was not written stays a hole)
+  // and its time, closes it, and only then puts it under its name. False
+  // when any step failed; the file is then abandoned.
   virtual bool finish(std::uint64_t size, const LocalTime& time) = 0;
+  // Removes what was written; whatever stood under the name before stays.
+  virtual void abandon() = 0;
+  // The errno of the step that failed last; 0 when none did.
+  virtual int error() const = 0;
 };
 
 // Why a name could not be made.
-enum class HostRefusal { none, not_a_directory, symlink, other };
+enum class HostRefusal {
+  none,
+  not_a_directory,  // something that is not a directory stands where one goes
+  symlink,          // a symbolic link stands in the way; it is never followed
+  not_regular,      // a FIFO, device or socket stands where a file goes
+  open_image,       // the name is an image file this run reads
+  exists,           // a file stands there, and existing files are kept
+  other,            // the host refused; error() tells why
+};
+
+// What a copy does with a file that already stands under a name.
+enum class Existing { replace, keep };
 
 // A directory on the host that the extractor writes into. Names are the
 // image's own bytes (CP932), already free of '/' and NUL; the host decides
@@ -33,6 +52,8 @@ class HostDir {
   virtual bool set_times(const LocalTime& time) = 0;
   // The host path of `name` inside this directory, as messages show it.
   virtual std::string path_of(const std::string& name) const = 0;
+  // The errno of the step that failed last here; 0 when none did.
+  virtual int error() const = 0;
 };
 
 }  // namespace brv

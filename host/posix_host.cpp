@@ -105,7 +105,7 @@ std::vector<std::string> PosixHost::list_files(const std::string& pattern) { ret
 
 int PosixHost::terminal_columns() { return brv::terminal_columns(STDOUT_FILENO); }
 
-std::unique_ptr<HostDir> PosixHost::destination(const std::string& prefix) {
+std::unique_ptr<HostDir> PosixHost::destination(const std::string& prefix, Existing) {
   return open_posix_destination(prefix, convert_names_);
 }
 

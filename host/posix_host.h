@@ -10,7 +10,7 @@ class PosixHost : public Host {
   void run_command(const std::string& text) override;
   std::vector<std::string> list_files(const std::string& pattern) override;
   int terminal_columns() override;
-  std::unique_ptr<HostDir> destination(const std::string& prefix) override;
+  std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) override;
 
  private:
   bool convert_names_;

@@ -82,6 +82,8 @@ class PosixFile : public HostFile {
     ok = ::close(fd_.release()) == 0 && ok;
     return ok;
   }
+  void abandon() override {}
+  int error() const override { return 0; }
 
  private:
   Fd fd_;
@@ -129,6 +131,7 @@ class PosixDir : public HostDir {
   std::string path_of(const std::string& name) const override {
     return path_ + host_file_name(name, convert_);
   }
+  int error() const override { return 0; }
 
  private:
   // Makes the destination and its parents, the first time it is needed.

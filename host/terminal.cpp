@@ -5,8 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <initializer_list>
-
 namespace brv {
 namespace {
 
@@ -29,12 +27,10 @@ void restore_and_reraise(int sig) {
 }  // namespace
 
 void install_terminal_restore() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction action {};
-    action.sa_handler = restore_and_reraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
-  }
+  struct sigaction action {};
+  action.sa_handler = restore_and_reraise;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGQUIT, &action, nullptr);
 }
 
 RawKeyMode::RawKeyMode(int fd) : fd_(fd) {

@@ -3,8 +3,9 @@
 namespace brv {
 
 // Terminal modes of the host. Whatever is changed here is put back on every
-// way out, Ctrl-C included: the handlers restore the saved mode and show the
-// cursor before the signal takes its normal course.
+// way out. The signals that end a run are noted and the run unwinds
+// (host/interrupt.h); SIGQUIT ends it at once, and its handler restores the
+// saved mode and shows the cursor before the signal takes its normal course.
 void install_terminal_restore();
 
 // Switches a terminal on `fd` to one-key input without echo while it lives.

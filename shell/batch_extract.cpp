@@ -13,8 +13,11 @@ std::string destination_prefix(const std::string& destination) {
 
 void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_cluster, const std::string& prefix) {
   HiddenCursor cursor(session.console);
-  auto dest = session.host.destination(prefix);
-  if (!extract_files(session.image, session.console, pattern, dir_cluster, *dest)) session.had_failure = true;
+  auto dest = session.host.destination(prefix, session.options.opt_never_overwrite ? Existing::keep
+                                                                                  : Existing::replace);
+  if (!extract_files(session.image, session.console, pattern, dir_cluster, *dest, session.copies,
+                     session.cwd.image_path()))
+    session.had_failure = true;
 }
 
 void batch_extract(Session& session) {

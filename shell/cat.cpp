@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/interrupt.h"
 #include "image/dir_walk.h"
 #include "image/file_damage.h"
 #include "match/match_pattern.h"
@@ -77,7 +78,7 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   std::uint32_t remaining = e.size;
   const auto chain = image.chain(e.first_cluster);
   for (std::uint16_t cluster : *chain) {
-    if (remaining == 0) break;
+    if (remaining == 0 || interrupting_signal() != 0) return;
     const Block block = image.cluster_block(cluster);
     const std::uint32_t wanted = std::min(remaining, block.size);
     const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
@@ -103,7 +104,7 @@ CommandOutcome command_cat(Session& session, const TypedLine& line) {
     out.heading(name);
     show_file(session.image, e, out);
     out.end_of_file();
-    return WalkStep::next;
+    return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });
   return CommandOutcome::prompt;
 }

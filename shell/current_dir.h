@@ -23,6 +23,8 @@ class CurrentDirectory {
   // first cluster its ".." entry names.
   void leave_to(std::uint16_t cluster);
   std::uint16_t cluster() const { return levels_.back().cluster; }
+  // The image as the host names it; empty when none is open.
+  const std::string& image_path() const { return image_path_; }
 
   // The prompt: "no file>", or the image path as the host names it, a '\',
   // then each name entered (its Shift-JIS bytes) and a '\', then '>'.

@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "host/interrupt.h"
 #include "image/dir_walk.h"
 #include "match/match_pattern.h"
 #include "shell/command.h"
@@ -41,7 +42,7 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
     console.print(entry_line(e));
     if (!e.is_directory() && !e.is_volume()) total += e.size;
     if (paging && count % kPageEntries == 0) console.pause_for_key();
-    return WalkStep::next;
+    return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });
   console.print_text(format_text(kTrailer, count, static_cast<long>(static_cast<std::int32_t>(total))));
   return CommandOutcome::prompt;

@@ -1,5 +1,6 @@
 #include "shell/run_image.h"
 
+#include "host/interrupt.h"
 #include "shell/batch_extract.h"
 #include "shell/command_table.h"
 
@@ -23,6 +24,10 @@ RunOutcome run_prompt(Session& session) {
     line.argument_at = star == std::string_view::npos ? command->pattern.size() : star;
     switch (command->handler(session, line)) {
       case CommandOutcome::prompt:
+        if (interrupting_signal() != 0) {
+          session.image.close();
+          return RunOutcome::ended;
+        }
         break;
       case CommandOutcome::close:
         return RunOutcome::closed;

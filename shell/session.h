@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "extract/extract_files.h"
 #include "host/host.h"
 #include "image/image_state.h"
 #include "shell/current_dir.h"
@@ -21,6 +22,8 @@ struct Session {
   CurrentDirectory cwd;
   // Set when an image could not be opened or a file could not be written.
   bool had_failure = false;
+  // What the copies of this run have done, over all its images.
+  CopyRecord copies;
 };
 
 // Opens `path` as the session's image, in place of the one open before, and

@@ -35,9 +35,11 @@ int ScriptInput::read_key() {
 
 namespace {
 
+// A file enters the tree only when it is finished, as a host file takes its
+// name only when it is whole.
 class MemoryHostFile : public HostFile {
  public:
-  explicit MemoryHostFile(MemoryFile& f) : f_(f) {}
+  MemoryHostFile(MemoryTree& tree, std::string path) : tree_(tree), path_(std::move(path)) {}
   bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     if (offset + bytes.size() > f_.bytes.size()) f_.bytes.resize(static_cast<std::size_t>(offset + bytes.size()));
     std::copy(bytes.begin(), bytes.end(), f_.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -48,11 +50,16 @@ class MemoryHostFile : public HostFile {
     f_.date = dos_date(time.year, time.month, time.day);
     f_.time = dos_time(time.hour, time.minute, time.second);
     f_.finished = true;
+    tree_.files[path_] = f_;
     return true;
   }
+  void abandon() override { f_ = MemoryFile{}; }
+  int error() const override { return 0; }
 
  private:
-  MemoryFile& f_;
+  MemoryTree& tree_;
+  std::string path_;
+  MemoryFile f_;
 };
 
 class MemoryHostDir : public HostDir {
@@ -73,9 +80,7 @@ class MemoryHostDir : public HostDir {
       why = HostRefusal::other;
       return nullptr;
     }
-    MemoryFile& f = tree_.files[p];
-    f = MemoryFile{};
-    return std::make_unique<MemoryHostFile>(f);
+    return std::make_unique<MemoryHostFile>(tree_, p);
   }
   bool set_times(const LocalTime& t) override {
     if (!path_.empty())
@@ -83,6 +88,7 @@ class MemoryHostDir : public HostDir {
     return true;
   }
   std::string path_of(const std::string& name) const override { return path_ + name; }
+  int error() const override { return 0; }
 
  private:
   bool blocked(const std::string& p) const {
@@ -110,7 +116,7 @@ std::vector<std::string> FakeHost::list_files(const std::string& pattern) {
   return it == listings.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::unique_ptr<HostDir> FakeHost::destination(const std::string& prefix) {
+std::unique_ptr<HostDir> FakeHost::destination(const std::string& prefix, Existing) {
   return memory_destination(tree, prefix);
 }
 

@@ -59,7 +59,7 @@ class FakeHost : public Host {
   void run_command(const std::string& text) override { commands.push_back(text); }
   std::vector<std::string> list_files(const std::string& pattern) override;
   int terminal_columns() override { return columns; }
-  std::unique_ptr<HostDir> destination(const std::string& prefix) override;
+  std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) override;
 
   std::map<std::string, std::vector<std::uint8_t>> images;
   std::map<std::string, std::vector<std::string>> listings;  // pattern -> names
