@@ -1,11 +1,14 @@
 #include "extract/extract_files.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 #include <new>
 #include <set>
 #include <vector>
 
 #include "extract/read_run.h"
+#include "host/interrupt.h"
 #include "image/dir_walk.h"
 #include "image/file_damage.h"
 #include "match/match_pattern.h"
@@ -21,21 +24,29 @@ LocalTime local_time_of(const DirEntry& e) {
 
 class Extractor {
  public:
-  Extractor(const ImageState& image, Console& console, std::vector<std::uint8_t>& buffer)
-      : image_(image), console_(console), buffer_(buffer) {}
+  Extractor(const ImageState& image, Console& console, std::vector<std::uint8_t>& buffer, CopyRecord& record,
+            const std::string& image_path)
+      : image_(image), console_(console), buffer_(buffer), record_(record), image_index_(record.image_index(image_path)),
+        walk_(record.next_walk()) {}
 
-  void walk(std::string_view pattern, std::uint16_t dir_cluster, HostDir& dest) {
+  void walk(std::string_view pattern, std::uint16_t dir_cluster, HostDir& dest, std::uint32_t node) {
     walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
+      if (interrupting_signal() != 0) return WalkStep::stop;
       const std::string stored = e.copy_name();
       if (!match_pattern(stored, pattern)) return WalkStep::next;
       const std::string name = host_safe(stored);
       if (e.is_directory()) {
-        if (!e.is_dot_entry()) copy_directory(e, name, dir_cluster, dest);
+        if (!e.is_dot_entry()) copy_directory(e, name, dir_cluster, dest, node);
       } else if (!e.is_volume()) {
-        copy_file(e, name, dest);
+        copy_file(e, name, dest, node);
       }
       return WalkStep::next;
     });
+  }
+
+  // Claims the clusters of the directory a copy starts in.
+  void start_in(std::uint16_t dir_cluster) {
+    if (!is_root_directory(dir_cluster)) claim_clusters(*image_.chain(dir_cluster));
   }
 
   bool ok() const { return ok_; }
@@ -53,76 +64,120 @@ class Extractor {
     return !name.empty() && name != "." && name != "..";
   }
 
-  void cant_write(const HostDir& dest, const std::string& name) {
+  // Something is reported and an entry is left out.
+  void not_copied() {
+    ++record_.not_copied;
+    record_.reported = true;
+  }
+
+  void cant_write(const std::string& path, int error) {
     console_.print("can't write ");
-    console_.print_host(dest.path_of(name));
+    console_.print_host(path);
+    if (error != 0) {
+      console_.print(": ");
+      console_.print_host(std::strerror(error));
+    }
     console_.print(".\n");
     ok_ = false;
   }
 
   void refused(const HostDir& dest, const std::string& name, HostRefusal why) {
-    if (why == HostRefusal::symlink) {
-      console_.print_host(dest.path_of(name));
-      console_.print(" is a symbolic link; not followed.\n");
-      ok_ = false;
-      return;
+    const std::string path = dest.path_of(name);
+    const char* reason = nullptr;
+    switch (why) {
+      case HostRefusal::symlink:
+        reason = " is a symbolic link; not followed.\n";
+        break;
+      case HostRefusal::not_regular:
+        reason = " is not a regular file; not copied.\n";
+        break;
+      case HostRefusal::open_image:
+        reason = " is an image being read; not copied.\n";
+        break;
+      case HostRefusal::exists:
+        reason = " exists; kept.\n";
+        break;
+      case HostRefusal::not_a_directory:
+        console_.print("can't make directory ");
+        console_.print_host(path);
+        console_.print(": a file is in the way.\n");
+        ok_ = false;
+        return;
+      case HostRefusal::none:
+      case HostRefusal::other:
+        cant_write(path, dest.error());
+        return;
     }
-    cant_write(dest, name);
+    console_.print_host(path);
+    console_.print(reason);
+    if (why != HostRefusal::exists) ok_ = false;
   }
 
-  // Each host path is made once in a walk: a second entry of the same name
-  // (a damaged directory, or two stored names that become one host name)
-  // would land on the first and silently replace what it wrote.
-  bool claim_name(const HostDir& dest, const std::string& name) {
-    return made_.insert(dest.path_of(name)).second;
+  // A directory's clusters are claimed by the first directory that reaches
+  // them: each cluster of the image is walked at most once in a copy, so
+  // the entries visited never exceed what the image holds, however its
+  // directories point into each other.
+  bool clusters_free(const std::vector<std::uint16_t>& chain) const {
+    return std::none_of(chain.begin(), chain.end(), [&](std::uint16_t c) { return claimed_.test(c); });
+  }
+  void claim_clusters(const std::vector<std::uint16_t>& chain) {
+    for (const std::uint16_t c : chain) claimed_.set(c);
   }
 
-  void copy_directory(const DirEntry& e, const std::string& name, std::uint16_t dir_cluster,
-                      HostDir& dest) {
+  // A directory refused is reported once, however many entries lead to it.
+  void refuse_directory(std::uint16_t first, const std::string& name, const char* why) {
+    not_copied();
+    if (!refused_dirs_.insert(first).second) return;
+    console_.print("\"" + name + "\" " + why + "\n");
+  }
+
+  void copy_directory(const DirEntry& e, const std::string& name, std::uint16_t dir_cluster, HostDir& dest,
+                      std::uint32_t node) {
     const std::uint16_t first = e.first_cluster;
     const bool loops = is_root_directory(first) || first == dir_cluster ||
                        std::find(ancestors_.begin(), ancestors_.end(), first) != ancestors_.end();
     if (loops) {
-      console_.print("\"" + name + "\" leads back to a directory above it; not copied.\n");
+      refuse_directory(first, name, "leads back to a directory above it; not copied.");
       return;
     }
     if (ancestors_.size() + 1 >= kMaxDepth) {
-      console_.print("\"" + name + "\" lies too deep; not copied.\n");
+      refuse_directory(first, name, "lies too deep; not copied.");
       return;
     }
     if (!writable_name(name)) {
-      cant_write(dest, name);
+      not_copied();
+      cant_write(dest.path_of(name), 0);
       return;
     }
     // A sound disk gives every directory clusters of its own. Copying one
-    // that another entry reached already would copy the same tree again, and
-    // directories that share clusters level after level multiply the work
-    // without end.
-    if (!image_.chain(first)->empty() && !copied_dirs_.insert(first).second) {
-      console_.print("\"" + name + "\" shares its clusters with a directory copied before it; not copied.\n");
+    // that another entry reached already would copy the same entries again,
+    // and directories that share clusters level after level multiply the
+    // work without end.
+    const auto chain = image_.chain(first);
+    if (!clusters_free(*chain)) {
+      refuse_directory(first, name, "shares its clusters with a directory copied before it; not copied.");
       return;
     }
-    if (!claim_name(dest, name)) {
+    if (record_.claim(node, name, walk_, image_index_).same_walk) {
+      not_copied();
       console_.print("\"" + name + "\" has the same name as an entry before it; not copied.\n");
       return;
     }
     HostRefusal why = HostRefusal::none;
     auto sub = dest.make_directory(name, why);
     if (!sub) {
-      if (why == HostRefusal::not_a_directory) {
-        console_.print("can't make directory ");
-        console_.print_host(dest.path_of(name));
-        console_.print(": a file is in the way.\n");
-        ok_ = false;
-      } else {
-        refused(dest, name, why);
-      }
+      not_copied();
+      refused(dest, name, why);
       return;
     }
+    claim_clusters(*chain);
     ancestors_.push_back(dir_cluster);
-    walk("*", first, *sub);
+    walk("*", first, *sub, record_.directory(node, name));
     ancestors_.pop_back();
-    if (!sub->set_times(local_time_of(e))) cant_write(dest, name);
+    if (!sub->set_times(local_time_of(e))) {
+      record_.reported = true;
+      cant_write(dest.path_of(name), sub->error());
+    }
   }
 
   // Writes the run just read, but only the bytes the image holds: a
@@ -174,19 +229,23 @@ class Extractor {
     return run;
   }
 
-  void copy_file(const DirEntry& e, const std::string& name, HostDir& dest) {
+  void copy_file(const DirEntry& e, const std::string& name, HostDir& dest, std::uint32_t node) {
     console_.print("\"" + name + "\" ");
     if (!writable_name(name)) {
-      cant_write(dest, name);
+      not_copied();
+      cant_write(dest.path_of(name), 0);
       return;
     }
-    if (!claim_name(dest, name)) {
+    const CopyRecord::Claim claim = record_.claim(node, name, walk_, image_index_);
+    if (claim.same_walk) {
+      not_copied();
       console_.print("has the same name as an entry before it; not copied.\n");
       return;
     }
     HostRefusal why = HostRefusal::none;
     auto file = dest.create_file(name, why);
     if (!file) {
+      not_copied();
       refused(dest, name, why);
       return;
     }
@@ -199,7 +258,7 @@ class Extractor {
     int spinner = 0;
     bool written = true;
     FileDamage damage = FileDamage::none;
-    while (left > 0 && per_run > 0) {
+    while (left > 0 && per_run > 0 && written && interrupting_signal() == 0) {
       const std::uint32_t needed = left / cluster + (left % cluster != 0 ? 1 : 0);
       const std::uint32_t wanted = std::min(per_run, needed);
       const RunRead run = run_in_image(*chain, index, wanted)
@@ -209,10 +268,25 @@ class Extractor {
       if (run.beyond_image) damage = FileDamage::beyond_image;
       const std::uint32_t bytes = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(left, std::uint64_t{run.clusters} * cluster));
-      written = write_present(*file, *chain, index, offset, bytes) && written;
+      written = write_present(*file, *chain, index, offset, bytes);
       offset += bytes;
       left -= bytes;
       index += run.clusters;
+    }
+    const std::string path = dest.path_of(name);
+    if (interrupting_signal() != 0) {
+      file->abandon();
+      not_copied();
+      console_.print(" interrupted; not copied.\n");
+      return;
+    }
+    if (!written) {
+      const int error = file->error();
+      file->abandon();
+      not_copied();
+      console_.print("\n");
+      cant_write(path, error);
+      return;
     }
     if (left > 0) damage = FileDamage::chain_short;
     if (damage != FileDamage::none) {
@@ -220,15 +294,34 @@ class Extractor {
       console_.print(damage_text(damage));
     }
     console_.print("\n");
-    if (!file->finish(e.size, local_time_of(e)) || !written) cant_write(dest, name);
+    if (!file->finish(e.size, local_time_of(e))) {
+      not_copied();
+      cant_write(path, file->error());
+      return;
+    }
+    ++record_.copied;
+    if (damage != FileDamage::none) {
+      ++record_.damaged;
+      record_.reported = true;
+    }
+    if (claim.other_image) {
+      record_.reported = true;
+      console_.print_host(path);
+      console_.print(" replaces the file copied from ");
+      console_.print_host(record_.image_path(*claim.other_image));
+      console_.print(".\n");
+    }
   }
 
   const ImageState& image_;
   Console& console_;
   std::vector<std::uint8_t>& buffer_;
+  CopyRecord& record_;
+  std::uint32_t image_index_;
+  std::uint32_t walk_;
   std::vector<std::uint16_t> ancestors_;
-  std::set<std::string> made_;              // host paths made in this walk
-  std::set<std::uint16_t> copied_dirs_;     // first clusters of the directories copied
+  std::bitset<4096> claimed_;              // directory clusters walked in this copy
+  std::set<std::uint16_t> refused_dirs_;   // first clusters of the directories reported
   bool ok_ = true;
 };
 
@@ -241,7 +334,7 @@ bool extract_files(const ImageState& image, Console& console, std::string_view p
 }
 
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   std::uint16_t dir_cluster, HostDir& dest, CopyRecord&, const std::string&) {
+                   std::uint16_t dir_cluster, HostDir& dest, CopyRecord& record, const std::string& image_path) {
   const std::uint32_t cluster = image.geometry().cluster_size();
   const std::uint64_t per_run = cluster == 0 ? 1 : std::max<std::uint32_t>(1, kCopyBudget / cluster);
   std::vector<std::uint8_t> buffer;
@@ -251,8 +344,9 @@ bool extract_files(const ImageState& image, Console& console, std::string_view p
     console.print_line("Memory error.");
     return false;
   }
-  Extractor extractor(image, console, buffer);
-  extractor.walk(pattern, dir_cluster, dest);
+  Extractor extractor(image, console, buffer, record, image_path);
+  extractor.start_in(dir_cluster);
+  extractor.walk(pattern, dir_cluster, dest, record.destination(dest.path_of("")));
   return extractor.ok();
 }
 

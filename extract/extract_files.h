@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "extract/copy_record.h"
 #include "host/host_tree.h"
 #include "image/image_state.h"
 
@@ -15,18 +15,6 @@ namespace brv {
 constexpr std::uint32_t kCopyBudget = 1u << 20;
 // How deep a tree is copied; deeper directories are reported and skipped.
 constexpr std::size_t kMaxDepth = 64;
-
-// What the copies of one run have done, kept across its images.
-struct CopyRecord {
-  std::uint64_t copied = 0;      // files written whole
-  std::uint64_t damaged = 0;     // of those, files the image holds only in part
-  std::uint64_t not_copied = 0;  // files and directories reported and not written
-  // Something was reported: a damaged file, an entry not copied, a file of
-  // an earlier image replaced. A copy is whole only without.
-  bool reported = false;
-  // The host paths written so far, and the image each came from.
-  std::map<std::string, std::string> written;
-};
 
 // Copies every entry of a directory of the image that matches `pattern` into
 // `dest`: files with their size, bytes, date and time, and sub-directories

@@ -64,7 +64,8 @@ class MemoryHostFile : public HostFile {
 
 class MemoryHostDir : public HostDir {
  public:
-  MemoryHostDir(MemoryTree& tree, std::string path) : tree_(tree), path_(std::move(path)) {}
+  MemoryHostDir(MemoryTree& tree, std::string path, Existing existing)
+      : tree_(tree), path_(std::move(path)), existing_(existing) {}
   std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
     const std::string p = path_ + name;
     if (blocked(p) || tree_.files.count(p) != 0) {
@@ -72,12 +73,16 @@ class MemoryHostDir : public HostDir {
       return nullptr;
     }
     tree_.dirs.emplace(p, std::make_pair(std::uint16_t{0}, std::uint16_t{0}));
-    return std::make_unique<MemoryHostDir>(tree_, p + "/");
+    return std::make_unique<MemoryHostDir>(tree_, p + "/", existing_);
   }
   std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
     const std::string p = path_ + name;
     if (blocked(p) || tree_.dirs.count(p) != 0) {
       why = HostRefusal::other;
+      return nullptr;
+    }
+    if (existing_ == Existing::keep && tree_.files.count(p) != 0) {
+      why = HostRefusal::exists;
       return nullptr;
     }
     return std::make_unique<MemoryHostFile>(tree_, p);
@@ -96,12 +101,13 @@ class MemoryHostDir : public HostDir {
   }
   MemoryTree& tree_;
   std::string path_;
+  Existing existing_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix) {
-  return std::make_unique<MemoryHostDir>(tree, prefix);
+std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix, Existing existing) {
+  return std::make_unique<MemoryHostDir>(tree, prefix, existing);
 }
 
 std::shared_ptr<const ImageFile> FakeHost::open(const std::string& path) {
@@ -116,8 +122,8 @@ std::vector<std::string> FakeHost::list_files(const std::string& pattern) {
   return it == listings.end() ? std::vector<std::string>{} : it->second;
 }
 
-std::unique_ptr<HostDir> FakeHost::destination(const std::string& prefix, Existing) {
-  return memory_destination(tree, prefix);
+std::unique_ptr<HostDir> FakeHost::destination(const std::string& prefix, Existing existing) {
+  return memory_destination(tree, prefix, existing);
 }
 
 ShellRig::ShellRig(bool sjis_terminal, Options o)

@@ -49,7 +49,8 @@ struct MemoryTree {
   std::vector<std::string> blocked;  // paths where the host refuses (a file in the way, say)
 };
 
-std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix);
+std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix,
+                                            Existing existing = Existing::replace);
 
 // A host that serves images from memory, lists fixed names and records the
 // commands it is asked to run.
