@@ -291,6 +291,27 @@ void add_directories(std::vector<CorpusRow>& rows) {
     subdir(disk, 0, "FAN", levels.front());
     rows.push_back({"dir-fan-out", trimmed(disk)});
   }
+  {
+    // One directory cluster of 2048 slots, every one a sub-directory that is
+    // the directory itself.
+    FatBuilder disk(BuildGeometry{512, 128, 1, 2, 16, 1, 200, 0xF8});
+    const std::uint16_t d = disk.allocate(1);
+    for (std::size_t k = 0; k < 2048; ++k)
+      disk.put_entry(d, k, make_entry("S" + std::to_string(k), kDir, kDate, kTime, d, 0));
+    subdir(disk, 0, "SELF", d);
+    rows.push_back({"dir-all-lead-back", trimmed(disk)});
+  }
+  {
+    // A directory of 64 clusters, each holding sub-directories that start
+    // at every cluster of the same chain.
+    FatBuilder disk(BuildGeometry{512, 1, 1, 2, 16, 1, 200, 0xF8});
+    const std::uint16_t d = disk.allocate(64);
+    for (std::size_t k = 0; k < 64 * 16; ++k)
+      disk.put_entry(d, k, make_entry("C" + std::to_string(k), kDir, kDate, kTime,
+                                      static_cast<std::uint16_t>(d + k % 64), 0));
+    subdir(disk, 0, "CHAIN", d);
+    rows.push_back({"dir-chain-into-itself", trimmed(disk)});
+  }
 }
 
 void add_names(std::vector<CorpusRow>& rows) {

@@ -300,6 +300,10 @@ RunStats extract_image(std::span<const std::uint8_t> bytes) {
     serve(rig.host, pass.path, bytes);
     run_image(rig.session, pass.path);
     if (!rig.host.trees.empty()) ++stats.opened;
+    // Each directory slot is read at most once in a copy, and each gives at
+    // most one host file or directory.
+    for (const auto& tree : rig.host.trees)
+      if (tree->files + tree->directories > bytes.size() / 32) fail("more host entries than the image has slots", "");
     add_stats(stats, rig);
   }
   return stats;
