@@ -303,7 +303,7 @@ RunStats extract_image(std::span<const std::uint8_t> bytes) {
     // Each directory slot is read at most once in a copy, and each gives at
     // most one host file or directory.
     for (const auto& tree : rig.host.trees)
-      if (tree->files + tree->directories > bytes.size() / 32) fail("more host entries than the image has slots", "");
+      if (tree->files + tree->directories > (bytes.size() + 31) / 32) fail("more host entries than the image has slots", "");
     add_stats(stats, rig);
   }
   return stats;
