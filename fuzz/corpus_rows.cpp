@@ -174,6 +174,7 @@ void add_chains(std::vector<CorpusRow>& rows) {
     // 32 KiB clusters, all but the first beyond the image, and sizes of
     // nearly 4 GiB: what is missing reads as zeros.
     FatBuilder disk(BuildGeometry{512, 64, 1, 2, 16, 1, 64, 0xF8});
+    disk.declare_total_sectors(301 * 64);
     for (std::uint16_t c = 2; c < 300; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
     disk.set_fat(300, 0xFFF);
     file(disk, 0, "HUGE1.DAT", 2, 0xFFFFFFFFu);
@@ -185,6 +186,7 @@ void add_chains(std::vector<CorpusRow>& rows) {
     // Clusters of nearly 16 MiB (65024-byte sectors, 255 to a cluster): a
     // chain of 300 of them outruns the largest size, and none is in the image.
     FatBuilder disk(BuildGeometry{0xFE00, 255, 1, 1, 16, 1, 4, 0xF8});
+    disk.declare_total_sectors(301 * 255);
     for (std::uint16_t c = 2; c < 300; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
     disk.set_fat(300, 0xFFF);
     for (int k = 0; k < 16; ++k) file(disk, 0, "HUGE" + std::to_string(k) + ".DAT", 2, 0xFFFFFFFFu);

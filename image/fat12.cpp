@@ -14,7 +14,7 @@ std::optional<std::uint16_t> Fat12::entry(std::uint16_t cluster) const {
 }
 
 bool Fat12::is_data_cluster(std::uint16_t cluster) const {
-  return cluster >= 2 && cluster < 0xFF7 && entry(cluster).has_value();
+  return cluster >= 2 && cluster < 0xFF7 && cluster <= last_cluster_ && entry(cluster).has_value();
 }
 
 }  // namespace brv

@@ -9,16 +9,19 @@ namespace brv {
 class Fat12 {
  public:
   Fat12() = default;
-  explicit Fat12(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  // `last_cluster`: the highest cluster the data area holds.
+  Fat12(std::vector<std::uint8_t> bytes, std::uint32_t last_cluster)
+      : bytes_(std::move(bytes)), last_cluster_(last_cluster) {}
 
   // The 12-bit entry of `cluster`, or nullopt when it lies outside the FAT.
   std::optional<std::uint16_t> entry(std::uint16_t cluster) const;
   // Whether `cluster` can hold data: 2 or above, below the reserved and bad
-  // markers (0xFF7 and up), and described by the FAT.
+  // markers (0xFF7 and up), inside the data area, and described by the FAT.
   bool is_data_cluster(std::uint16_t cluster) const;
 
  private:
   std::vector<std::uint8_t> bytes_;
+  std::uint32_t last_cluster_ = 1;
 };
 
 }  // namespace brv

@@ -1,5 +1,7 @@
 #include "image/geometry.h"
 
+#include <algorithm>
+
 #include "disk/bytes.h"
 
 namespace brv {
@@ -10,11 +12,13 @@ constexpr std::size_t kSectorsPerCluster = 13;
 constexpr std::size_t kReservedSectors = 14;
 constexpr std::size_t kFatCount = 16;
 constexpr std::size_t kRootEntries = 17;
+constexpr std::size_t kTotalSectors16 = 19;
 constexpr std::size_t kSectorsPerFat = 22;
+constexpr std::size_t kTotalSectors32 = 32;  // used when the 16-bit count is 0
 
 }  // namespace
 
-DiskGeometry DiskGeometry::from_boot_record(std::span<const std::uint8_t, 24> boot) {
+DiskGeometry DiskGeometry::from_boot_record(std::span<const std::uint8_t, kBootRecordSize> boot) {
   DiskGeometry g;
   g.bytes_per_sector = read_le16(boot, kBytesPerSector);
   g.sectors_per_cluster = boot[kSectorsPerCluster];
@@ -22,6 +26,8 @@ DiskGeometry DiskGeometry::from_boot_record(std::span<const std::uint8_t, 24> bo
   g.fat_count = boot[kFatCount];
   g.root_entries = read_le16(boot, kRootEntries);
   g.sectors_per_fat = read_le16(boot, kSectorsPerFat);
+  g.total_sectors = read_le16(boot, kTotalSectors16);
+  if (g.total_sectors == 0) g.total_sectors = read_le32(boot, kTotalSectors32);
   return g;
 }
 
@@ -33,6 +39,7 @@ DiskGeometry DiskGeometry::fixed_2hd() {
   g.fat_count = 2;
   g.root_entries = 192;
   g.sectors_per_fat = 2;
+  g.total_sectors = 1232;
   return g;
 }
 
@@ -64,6 +71,12 @@ std::uint64_t DiskGeometry::data_offset() const {
 
 std::uint64_t DiskGeometry::cluster_offset(std::uint16_t cluster) const {
   return data_offset() + std::uint64_t{cluster - 2u} * cluster_size();
+}
+
+std::uint32_t DiskGeometry::last_cluster_before(std::uint64_t end) const {
+  if (cluster_size() == 0 || end <= data_offset()) return 1;
+  const std::uint64_t clusters = (end - data_offset()) / cluster_size();
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(clusters, 0xFFFFFFFFu - 2u) + 1u);
 }
 
 }  // namespace brv

@@ -6,7 +6,10 @@
 
 namespace brv {
 
-// The six values of the boot sector's parameter block that the reader uses.
+// The part of sector 0 the parameter block takes, up to the 32-bit total.
+constexpr std::size_t kBootRecordSize = 36;
+
+// The values of the boot sector's parameter block that the reader uses.
 struct DiskGeometry {
   std::uint16_t bytes_per_sector = 0;
   std::uint16_t sectors_per_cluster = 0;
@@ -14,10 +17,12 @@ struct DiskGeometry {
   std::uint16_t fat_count = 0;
   std::uint16_t root_entries = 0;
   std::uint16_t sectors_per_fat = 0;
+  std::uint32_t total_sectors = 0;  // the whole volume's; 0 when the boot sector gives none
 
-  // The first 24 bytes of sector 0; missing bytes count as 0.
-  static DiskGeometry from_boot_record(std::span<const std::uint8_t, 24> boot);
-  // 1024-byte sectors, 1 per cluster, 1 reserved, 2 FATs of 2 sectors, 192 root entries.
+  // The first 36 bytes of sector 0; missing bytes count as 0.
+  static DiskGeometry from_boot_record(std::span<const std::uint8_t, kBootRecordSize> boot);
+  // 1024-byte sectors, 1 per cluster, 1 reserved, 2 FATs of 2 sectors, 192
+  // root entries, 1232 sectors.
   static DiskGeometry fixed_2hd();
 
   std::uint32_t cluster_size() const;
@@ -30,6 +35,9 @@ struct DiskGeometry {
   std::uint64_t root_offset() const;
   std::uint64_t data_offset() const;  // cluster 2
   std::uint64_t cluster_offset(std::uint16_t cluster) const;
+  // The highest cluster number the data area holds when it ends at byte
+  // `end` of the volume: only whole clusters count. 1 when it holds none.
+  std::uint32_t last_cluster_before(std::uint64_t end) const;
 };
 
 }  // namespace brv

@@ -26,7 +26,14 @@ ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
   // their 6 KiB is read no further.
   std::vector<std::uint8_t> fat(std::min<std::uint32_t>(geometry_.fat_bytes(), kFatBytesUsed));
   volume_.read(geometry_.fat_offset(), fat);
-  fat_ = Fat12(std::move(fat));
+  // The data area ends with the volume's sectors as the boot sector counts
+  // them; clusters past it belong to no file. Without a count that leaves a
+  // data area, it ends with the image, its last cluster counted even where
+  // the image ends inside it.
+  std::uint32_t last = geometry_.last_cluster_before(std::uint64_t{geometry_.total_sectors} *
+                                                     geometry_.bytes_per_sector);
+  if (last < 2) last = geometry_.last_cluster_before(volume_.size() + geometry_.cluster_size() - 1);
+  fat_ = Fat12(std::move(fat), last);
 }
 
 void ImageState::close() { *this = ImageState(); }

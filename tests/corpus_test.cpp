@@ -129,6 +129,7 @@ TEST(FuzzFindings, DirectoriesSharingClustersAreCopiedOnce) {
 TEST(FuzzFindings, FilesWhollyPastTheImageEndAreHolesWithoutReading) {
   ShellRig rig;
   FatBuilder disk(BuildGeometry{0xFE00, 255, 1, 1, 16, 1, 4, 0xF8});
+  disk.declare_total_sectors(301 * 255);
   for (std::uint16_t c = 2; c < 300; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
   disk.set_fat(300, 0xFFF);
   for (int k = 0; k < 16; ++k)

@@ -125,8 +125,8 @@ std::vector<int> chain_blocks(const ImageState& image, std::uint16_t start) {
 
 // The parameter block's words are little-endian and its one-byte fields are
 // widened with zeros; no other byte of the boot sector counts.
-TEST(Geometry, ReadsTheSixValuesOfTheParameterBlock) {
-  std::array<std::uint8_t, 24> boot{};
+TEST(Geometry, ReadsTheValuesOfTheParameterBlock) {
+  std::array<std::uint8_t, kBootRecordSize> boot{};
   boot.fill(0xEE);
   boot[11] = 0x00;
   boot[12] = 0x82;  // 0x8200
@@ -136,8 +136,14 @@ TEST(Geometry, ReadsTheSixValuesOfTheParameterBlock) {
   boot[16] = 0xFF;  // 255
   boot[17] = 0xCD;
   boot[18] = 0xAB;
+  boot[19] = 0x00;
+  boot[20] = 0x00;  // no 16-bit total: the 32-bit one counts
   boot[22] = 0x01;
   boot[23] = 0x80;
+  boot[32] = 0x78;
+  boot[33] = 0x56;
+  boot[34] = 0x34;
+  boot[35] = 0x12;
   const DiskGeometry g = DiskGeometry::from_boot_record(boot);
   EXPECT_EQ(g.bytes_per_sector, 0x8200);
   EXPECT_EQ(g.sectors_per_cluster, 128);
@@ -145,6 +151,10 @@ TEST(Geometry, ReadsTheSixValuesOfTheParameterBlock) {
   EXPECT_EQ(g.fat_count, 255);
   EXPECT_EQ(g.root_entries, 0xABCD);
   EXPECT_EQ(g.sectors_per_fat, 0x8001);
+  EXPECT_EQ(g.total_sectors, 0x12345678u);
+  boot[19] = 0xD0;
+  boot[20] = 0x04;  // 1232: the 32-bit total is not read
+  EXPECT_EQ(DiskGeometry::from_boot_record(boot).total_sectors, 1232u);
 }
 
 // Where the areas of the disk begin, worked out by hand for the common
@@ -393,7 +403,7 @@ TEST(Fat12, TwelveBitEntries) {
   // Entries 0 and 1 are the media marks; 2 = 0x003, 3 = 0x004 from the bytes
   // 0x03 0x40 0x00; 4 = 0xABC, 5 = 0xDEF use every nibble.
   const Bytes bytes = {0xF0, 0xFF, 0xFF, 0x03, 0x40, 0x00, 0xBC, 0xFA, 0xDE};
-  const Fat12 fat(bytes);
+  const Fat12 fat(bytes, 0xFF6);
   EXPECT_EQ(fat.entry(0), 0xFF0);
   EXPECT_EQ(fat.entry(1), 0xFFF);
   EXPECT_EQ(fat.entry(2), 0x003);
@@ -404,7 +414,7 @@ TEST(Fat12, TwelveBitEntries) {
   EXPECT_FALSE(fat.entry(0xFFF));
 
   // An entry needs both of its bytes inside the FAT.
-  const Fat12 cut(Bytes(bytes.begin(), bytes.begin() + 8));
+  const Fat12 cut(Bytes(bytes.begin(), bytes.begin() + 8), 0xFF6);
   EXPECT_EQ(cut.entry(4), 0xABC);
   EXPECT_FALSE(cut.entry(5));
 
@@ -414,11 +424,17 @@ TEST(Fat12, TwelveBitEntries) {
   EXPECT_TRUE(fat.is_data_cluster(5));
   EXPECT_FALSE(fat.is_data_cluster(6));
 
-  const Fat12 big(Bytes(6144, 0));
+  const Fat12 big(Bytes(6144, 0), 0xFFF);
   EXPECT_TRUE(big.is_data_cluster(0xFF6));
   EXPECT_FALSE(big.is_data_cluster(0xFF7));
   EXPECT_FALSE(big.is_data_cluster(0xFF8));
   EXPECT_FALSE(big.is_data_cluster(0xFFF));
+
+  // Nor is a cluster past the end of the data area, whatever the FAT holds.
+  const Fat12 small(Bytes(6144, 0), 1221);
+  EXPECT_TRUE(small.is_data_cluster(1221));
+  EXPECT_FALSE(small.is_data_cluster(1222));
+  EXPECT_FALSE(Fat12(Bytes(6144, 0), 1).is_data_cluster(2));
 }
 
 // A chain ends where FAT12 says it does: at a free entry, at 1, at the bad
@@ -491,6 +507,41 @@ TEST(Chain, EndsWhereFat12SaysItEnds) {
 
 // Cluster 0 and 1 name the root for a directory, never a file's data: an
 // empty file's first cluster is 0.
+// The data area ends where the boot sector's sector count says: bytes the
+// image file holds after the disk belong to no cluster. Without a count it
+// ends with the image; -2 gives the 2HD disk's 1232 sectors.
+TEST(Chain, EndsAtTheLastClusterOfTheDisk) {
+  struct Row {
+    const char* what;
+    std::uint32_t declared;  // the boot sector's total; 0: none
+    bool force_2hd;
+    std::uint16_t start;
+    std::vector<int> blocks;
+  };
+  // 1232 sectors hold clusters 2 to 1222; the file goes on for 200 more
+  // sectors, each cluster marked with its number.
+  const Row rows[] = {
+      {"start past the disk", 1232, false, 1300, {}},
+      {"start at the last cluster", 1232, false, 1222, {1222}},
+      {"next past the disk", 1232, false, 1220, {1220, 1221, 1222}},
+      {"32-bit count", 70000, false, 1300, {1300, 1301, 1302}},
+      {"no count: the image's end", 0, false, 1300, {1300, 1301, 1302}},
+      {"-2 over a larger count", 70000, true, 1300, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    FatBuilder disk(BuildGeometry{1024, 1, 1, 2, 192, 2, 1432, 0xFE});
+    mark_clusters(disk);
+    for (std::uint16_t c = 1220; c < 1302; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
+    disk.set_fat(1302, 0xFFF);
+    disk.declare_total_sectors(row.declared);
+
+    ImageRig rig;
+    ASSERT_TRUE(rig.open("A.IMG", disk.image(), {row.force_2hd, false}));
+    EXPECT_EQ(chain_blocks(rig.image, row.start), row.blocks);
+  }
+}
+
 TEST(Chain, NoChainStartsAtZeroOrOne) {
   FatBuilder disk;
   disk.add_file(0, "A.TXT", "data");

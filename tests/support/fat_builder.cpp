@@ -100,6 +100,11 @@ std::uint16_t FatBuilder::fat(std::uint16_t cluster) const {
   return static_cast<std::uint16_t>((cluster & 1u) ? w >> 4 : w & 0x0FFF);
 }
 
+void FatBuilder::declare_total_sectors(std::uint32_t sectors) {
+  put16(disk_, 19, sectors > 0xFFFF ? std::uint16_t{0} : static_cast<std::uint16_t>(sectors));
+  put32(&disk_[32], sectors > 0xFFFF ? sectors : 0);
+}
+
 std::uint16_t FatBuilder::allocate(std::size_t clusters) {
   if (clusters == 0) return 0;
   const std::uint16_t first = next_free_;

@@ -48,6 +48,11 @@ class FatBuilder {
   // Puts a slot at a fixed place: slot `index` of the directory's chain.
   void put_entry(std::uint16_t dir, std::size_t index, const std::array<std::uint8_t, 32>& slot);
 
+  // Says in the boot sector that the disk has `sectors` sectors, whatever
+  // the image holds: more than it holds makes a truncated image. Counts past
+  // 16 bits take the 32-bit field.
+  void declare_total_sectors(std::uint32_t sectors);
+
   std::uint16_t allocate(std::size_t clusters);  // a contiguous chain, ended with 0xFFF
   void set_fat(std::uint16_t cluster, std::uint16_t value);  // in every FAT copy
   std::uint16_t fat(std::uint16_t cluster) const;

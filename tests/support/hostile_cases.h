@@ -504,13 +504,16 @@ inline std::vector<HostileCase> hostile_cases() {
       {.name = "ChainWhollyPastTheImage",
        .disk =
            [] {
+             // The disk's last 60 clusters, cut off the image.
              FatBuilder disk;
-             constexpr std::uint16_t kFirst = 1300;
+             constexpr std::uint16_t kFirst = 1100;
              constexpr std::uint16_t kClusters = 60;
              for (std::uint16_t c = kFirst; c < kFirst + kClusters; ++c)
                disk.set_fat(c, c + 1 == kFirst + kClusters ? std::uint16_t{0xFFF} : static_cast<std::uint16_t>(c + 1));
              disk.add_raw_entry(0, make_entry("GHOST.DAT", 0x20, 0, 0, kFirst, kClusters * kClusters2hd));
-             return HostileDisk{disk.image()};
+             std::vector<std::uint8_t> bytes = disk.image();
+             bytes.resize(static_cast<std::size_t>(disk.cluster_offset(kFirst)));
+             return HostileDisk{bytes};
            },
        .out = "\"GHOST.DAT\" " + spinner_for(60) + beyond_image_line(),
        .files = {{"GHOST.DAT", "", 60 * kClusters2hd}}},

@@ -69,7 +69,7 @@ std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
 }
 
 ImageState image_from(std::vector<std::uint8_t> bytes) {
-  std::array<std::uint8_t, 24> boot{};
+  std::array<std::uint8_t, kBootRecordSize> boot{};
   std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());
   return ImageState(Volume::whole(open_raw(std::make_shared<MemoryImageFile>(std::move(bytes)))),
                     DiskGeometry::from_boot_record(boot));
