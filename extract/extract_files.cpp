@@ -29,8 +29,10 @@ class Extractor {
       : image_(image), console_(console), buffer_(buffer), record_(record), image_index_(record.image_index(image_path)),
         walk_(record.next_walk()) {}
 
-  void walk(std::string_view pattern, std::uint16_t dir_cluster, HostDir& dest, std::uint32_t node) {
-    walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
+  // Copies what matches in one directory; tells how the directory itself
+  // falls short.
+  FileDamage walk(std::string_view pattern, std::uint16_t dir_cluster, HostDir& dest, std::uint32_t node) {
+    return walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
       if (interrupting_signal() != 0) return WalkStep::stop;
       const std::string stored = e.copy_name();
       if (!match_pattern(stored, pattern)) return WalkStep::next;
@@ -47,6 +49,18 @@ class Extractor {
   // Claims the clusters of the directory a copy starts in.
   void start_in(std::uint16_t dir_cluster) {
     if (!is_root_directory(dir_cluster)) claim_clusters(*image_.chain(dir_cluster));
+  }
+
+  // A directory the image holds only in part is copied as far as it goes
+  // and reported.
+  void note_damaged_directory(FileDamage damage, const std::string& name) {
+    if (damage == FileDamage::none) return;
+    ++record_.damaged;
+    record_.reported = true;
+    console_.print(name.empty() ? "--" : "\"" + name + "\"");
+    console_.print(" ");
+    console_.print(damage_text(damage));
+    console_.print(name.empty() ? " --\n" : "\n");
   }
 
   bool ok() const { return ok_; }
@@ -172,8 +186,9 @@ class Extractor {
     }
     claim_clusters(*chain);
     ancestors_.push_back(dir_cluster);
-    walk("*", first, *sub, record_.directory(node, name));
+    const FileDamage damage = walk("*", first, *sub, record_.directory(node, name));
     ancestors_.pop_back();
+    note_damaged_directory(damage, name);
     if (!sub->set_times(local_time_of(e))) {
       record_.reported = true;
       cant_write(dest.path_of(name), sub->error());
@@ -346,7 +361,8 @@ bool extract_files(const ImageState& image, Console& console, std::string_view p
   }
   Extractor extractor(image, console, buffer, record, image_path);
   extractor.start_in(dir_cluster);
-  extractor.walk(pattern, dir_cluster, dest, record.destination(dest.path_of("")));
+  extractor.note_damaged_directory(extractor.walk(pattern, dir_cluster, dest, record.destination(dest.path_of(""))),
+                                   "");
   return extractor.ok();
 }
 

@@ -5,11 +5,14 @@
 
 namespace brv {
 
-void walk_directory(const ImageState& image, std::uint16_t dir_cluster,
-                    const std::function<WalkStep(const DirEntry&)>& visit) {
+FileDamage walk_directory(const ImageState& image, std::uint16_t dir_cluster,
+                          const std::function<WalkStep(const DirEntry&)>& visit) {
+  if (!is_root_directory(dir_cluster) && image.chain(dir_cluster)->empty()) return FileDamage::directory_lost;
+  FileDamage damage = FileDamage::none;
   for (std::uint32_t index = 0;; ++index) {
     const auto block = image.read_block(dir_cluster, index);
-    if (!block) return;
+    if (!block) return damage;
+    if (block->bytes.size() < block->size) damage = FileDamage::directory_beyond_image;
     const std::size_t slots = block->size / kSlotSize;
     for (std::size_t k = 0; k < slots; ++k) {
       const std::size_t begin = k * kSlotSize;
@@ -19,7 +22,7 @@ void walk_directory(const ImageState& image, std::uint16_t dir_cluster,
       std::copy_n(block->bytes.begin() + static_cast<std::ptrdiff_t>(begin), n, slot.begin());
       const auto entry = decode_dir_entry(slot);
       if (!entry) continue;
-      if (visit(*entry) == WalkStep::stop) return;
+      if (visit(*entry) == WalkStep::stop) return damage;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "image/dir_entry.h"
+#include "image/file_damage.h"
 #include "image/image_state.h"
 
 namespace brv {
@@ -13,8 +14,10 @@ enum class WalkStep { next, stop };
 // the reader has no more, each block slot by slot. A root block is one
 // sector; a sub-directory block is a whole cluster, every slot of it.
 // Empty (0x00) and deleted (0xE5) slots are skipped; 0x00 does not end the
-// directory. Slots beyond the end of the image file read as empty.
-void walk_directory(const ImageState& image, std::uint16_t dir_cluster,
-                    const std::function<WalkStep(const DirEntry&)>& visit);
+// directory. Slots beyond the end of the image file read as empty, and the
+// walk tells that the directory is damaged: a sub-directory without a
+// cluster on the disk, or one whose blocks the image does not hold.
+FileDamage walk_directory(const ImageState& image, std::uint16_t dir_cluster,
+                          const std::function<WalkStep(const DirEntry&)>& visit);
 
 }  // namespace brv

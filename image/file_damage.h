@@ -8,6 +8,9 @@ enum class FileDamage {
   none,
   chain_short,   // the cluster chain ends before the size is reached
   beyond_image,  // some of its clusters lie past the end of the image file
+  // And how a directory falls short:
+  directory_lost,          // a sub-directory without a cluster on the disk
+  directory_beyond_image,  // some of its blocks lie past the end of the image file
 };
 
 std::string_view damage_text(FileDamage damage);

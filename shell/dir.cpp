@@ -2,13 +2,14 @@
 
 #include "host/interrupt.h"
 #include "image/dir_walk.h"
+#include "image/file_damage.h"
 #include "match/match_pattern.h"
 #include "shell/command.h"
 
 namespace brv {
 namespace {
 
-constexpr const char* kTrailer = "%9d 個     %11ld バイトのファイルがあります\n\n";
+constexpr const char* kTrailer = "%9u 個     %11llu バイトのファイルがあります\n\n";
 constexpr unsigned kPageEntries = 20;
 
 std::string entry_line(const DirEntry& e) {
@@ -20,7 +21,7 @@ std::string entry_line(const DirEntry& e) {
   } else if (e.is_volume()) {
     line += " <VOL>    ";
   } else {
-    line += format_text(" %8ld ", static_cast<long>(static_cast<std::int32_t>(e.size)));
+    line += format_text(" %8lu ", static_cast<unsigned long>(e.size));
   }
   const DosDateTime& t = e.stamp;
   line += format_text("%02d-%02d-%02d   %02d:%02d\n", t.year % 100, t.month, t.day, t.hour, t.minute);
@@ -35,16 +36,17 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
   const bool paging = match_pattern(rest, " /p*") || match_pattern(rest, " -p*");
 
   unsigned count = 0;
-  std::uint32_t total = 0;
+  std::uint64_t total = 0;
   Console& console = session.console;
-  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
+  const FileDamage damage = walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     ++count;
     console.print(entry_line(e));
     if (!e.is_directory() && !e.is_volume()) total += e.size;
     if (paging && count % kPageEntries == 0) console.pause_for_key();
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });
-  console.print_text(format_text(kTrailer, count, static_cast<long>(static_cast<std::int32_t>(total))));
+  if (damage != FileDamage::none) console.print("-- " + std::string(damage_text(damage)) + " --\n");
+  console.print_text(format_text(kTrailer, count, static_cast<unsigned long long>(total)));
   return CommandOutcome::prompt;
 }
 

@@ -152,19 +152,26 @@ TEST(ListingDir, DateAndTimeFieldsArePrintedAsStored) {
   }
 }
 
-TEST(ListingDir, SizesAndTheTotalAreSigned32BitAndTheTotalWraps) {
+// Sizes are unsigned and the total has 64 bits: 2 GiB and more never list
+// as negative numbers, and twenty 4 GiB files do not wrap the total.
+TEST(ListingDir, SizesAndTheTotalAreUnsigned) {
   FatBuilder disk;
   disk.add_raw_entry(0, make_entry("A.BIN", 0x20, 0, 0, 0, 0x80000000u));
   disk.add_raw_entry(0, make_entry("B.BIN", 0x20, 0, 0, 0, 0x80000000u));
   disk.add_raw_entry(0, make_entry("C.BIN", 0x20, 0, 0, 0, 0xFFFFFFFFu));
   disk.add_raw_entry(0, make_entry("D.BIN", 0x20, 0, 0, 0, 2));
   EXPECT_EQ(plain_run(disk, "dir\n"), kPrompt +
-                                          "A        BIN -2147483648 80-00-00   00:00\n"
-                                          "B        BIN -2147483648 80-00-00   00:00\n"
-                                          "C        BIN       -1 80-00-00   00:00\n"
+                                          "A        BIN 2147483648 80-00-00   00:00\n"
+                                          "B        BIN 2147483648 80-00-00   00:00\n"
+                                          "C        BIN 4294967295 80-00-00   00:00\n"
                                           "D        BIN        2 80-00-00   00:00\n"
-                                          "        4 個               1 バイトのファイルがあります\n\n" +
+                                          "        4 個      8589934593 バイトのファイルがあります\n\n" +
                                           kPrompt);
+
+  FatBuilder twenty;
+  for (int k = 0; k < 20; ++k) twenty.add_raw_entry(0, make_entry("F" + std::to_string(k) + ".BIN", 0x20, 0, 0, 0, 0xFFFFFFFFu));
+  const std::string out = plain_run(twenty, "dir\n");
+  EXPECT_TRUE(out.ends_with("       20 個     85899345900 バイトのファイルがあります\n\n" + kPrompt)) << out;
 }
 
 TEST(ListingDir, DirectoriesAndLabelsAddNothingToTheTotal) {

@@ -517,7 +517,7 @@ inline std::vector<HostileCase> hostile_cases() {
            },
        .out = "\"GHOST.DAT\" " + spinner_for(60) + beyond_image_line(),
        .files = {{"GHOST.DAT", "", 60 * kClusters2hd}}},
-      {.name = "SubDirectoryPastTheImageIsAnEmptyDirectory",
+      {.name = "SubDirectoryOffTheDiskIsReportedLost",
        .disk =
            [] {
              FatBuilder disk;
@@ -526,7 +526,23 @@ inline std::vector<HostileCase> hostile_cases() {
              disk.add_file(0, "AFTER.TXT", "after");
              return HostileDisk{disk.image()};
            },
-       .out = copied("AFTER.TXT"),
+       .out = "\"GHOST\" " + std::string(damage_text(FileDamage::directory_lost)) + "\n" + copied("AFTER.TXT"),
+       .files = {{"AFTER.TXT", "after"}},
+       .dirs = {"GHOST"},
+       .ok = true},
+      {.name = "SubDirectoryPastTheImageEndIsReportedDamaged",
+       .disk =
+           [] {
+             FatBuilder disk;
+             disk.set_fat(1100, 0xFFF);
+             disk.add_raw_entry(0, make_entry("GHOST", 0x10, dos_date(1997, 7, 7), 0, 1100, 0));
+             disk.add_file(0, "AFTER.TXT", "after");
+             std::vector<std::uint8_t> bytes = disk.image();
+             bytes.resize(static_cast<std::size_t>(disk.cluster_offset(1100)));
+             return HostileDisk{bytes};
+           },
+       .out = "\"GHOST\" " + std::string(damage_text(FileDamage::directory_beyond_image)) + "\n" +
+              copied("AFTER.TXT"),
        .files = {{"AFTER.TXT", "after"}},
        .dirs = {"GHOST"},
        .ok = true},
