@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "host/file_search.h"
+#include "host/interrupt.h"
 #include "host/posix_tree.h"
 #include "host/terminal.h"
 
@@ -51,14 +52,25 @@ class PosixImageFile : public ImageFile {
 
 std::shared_ptr<const ImageFile> PosixHost::open(const std::string& path) {
   if (path.empty()) return nullptr;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  // Only a regular file is opened: opening a device may act on it, and
+  // opening a FIFO would wait for a writer. O_NONBLOCK keeps the open from
+  // waiting should a FIFO come to stand there after the look.
   struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR && interrupting_signal() == 0);
+  if (fd < 0) return nullptr;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_shared<PosixImageFile>(fd, static_cast<std::uint64_t>(st.st_size));
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  auto file = std::make_shared<PosixImageFile>(fd, static_cast<std::uint64_t>(st.st_size));
+  images_->add(st.st_dev, st.st_ino, file);
+  return file;
 }
 
 void PosixHost::run_command(const std::string& text) {
@@ -105,8 +117,8 @@ std::vector<std::string> PosixHost::list_files(const std::string& pattern) { ret
 
 int PosixHost::terminal_columns() { return brv::terminal_columns(STDOUT_FILENO); }
 
-std::unique_ptr<HostDir> PosixHost::destination(const std::string& prefix, Existing) {
-  return open_posix_destination(prefix, convert_names_);
+std::unique_ptr<HostDir> PosixHost::destination(const std::string& prefix, Existing existing) {
+  return open_posix_destination(prefix, convert_names_, existing, images_);
 }
 
 }  // namespace brv

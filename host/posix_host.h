@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+
 #include "host/host.h"
+#include "host/open_images.h"
 
 namespace brv {
 
@@ -14,6 +17,8 @@ class PosixHost : public Host {
 
  private:
   bool convert_names_;
+  // The images open now, shared with every destination made here.
+  std::shared_ptr<OpenImages> images_ = std::make_shared<OpenImages>();
 };
 
 }  // namespace brv

@@ -1,14 +1,19 @@
 #include "host/posix_tree.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 
 #include "host/file_times.h"
 #include "host/host_name.h"
+#include "host/interrupt.h"
 
 namespace brv {
 namespace {
@@ -41,10 +46,13 @@ class Fd {
   int fd_;
 };
 
-HostRefusal refusal_for(int error) {
-  if (error == ELOOP) return HostRefusal::symlink;
-  if (error == ENOTDIR || error == EEXIST) return HostRefusal::not_a_directory;
-  return HostRefusal::other;
+// A call cut short by a signal is made again, unless the signal ends the run.
+template <class Call>
+auto retried(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR || interrupting_signal() != 0) return result;
+  }
 }
 
 bool set_fd_times(int fd, const LocalTime& time) {
@@ -53,22 +61,63 @@ bool set_fd_times(int fd, const LocalTime& time) {
   return futimens(fd, both) == 0;
 }
 
-// An existing link in the way is never followed: a name that is a link
-// to a directory or a file is refused.
 bool is_symlink_at(int dir, const std::string& name) {
   struct stat st {};
   return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::uint64_t random_bits() {
+  std::uint64_t bits = 0;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+  static std::uint64_t counter = 0;
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<std::uint64_t>(now.tv_nsec) << 24) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+         (static_cast<std::uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+}
+
+// The name a replacement is written under, beside the file it replaces. It
+// is ASCII, starts with '.' and is longer than any name a directory entry
+// holds (8 + '.' + 3 bytes), so no copied name can ever be the same.
+std::string temporary_name() {
+  char name[32];
+  std::snprintf(name, sizeof name, ".brv-%016llx.tmp", static_cast<unsigned long long>(random_bits()));
+  return name;
+}
+
+// The directory a file is made in, kept open for as long as the file needs
+// it to be put under its name or removed.
+using DirHandle = std::shared_ptr<const Fd>;
+
 class PosixFile : public HostFile {
  public:
-  explicit PosixFile(Fd fd) : fd_(std::move(fd)) {}
+  // `temporary` empty: the file was made under `name` itself. Else it is
+  // written under `temporary` and renamed over `name` when finished.
+  PosixFile(DirHandle dir, Fd fd, const struct stat& made, std::string name, std::string temporary,
+            std::shared_ptr<const OpenImages> images)
+      : dir_(std::move(dir)),
+        fd_(std::move(fd)),
+        made_(made),
+        name_(std::move(name)),
+        temporary_(std::move(temporary)),
+        images_(std::move(images)) {}
+  ~PosixFile() override { abandon(); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
 
   bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (fd_.get() < 0) return error_ == 0 ? fail(EBADF) : false;
+    if (error_ != 0) return false;  // the file is lost already; writing more only costs time
+    constexpr auto most = static_cast<std::uint64_t>(INT64_MAX);
+    if (offset > most || bytes.size() > most - offset) return fail(EFBIG);
     while (!bytes.empty()) {
+      if (interrupting_signal() != 0) return fail(EINTR);
       const ssize_t n = pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n < 0) return fail(errno);
+      if (n == 0) return fail(ENOSPC);
       bytes = bytes.subspan(static_cast<std::size_t>(n));
       offset += static_cast<std::uint64_t>(n);
     }
@@ -76,96 +125,254 @@ class PosixFile : public HostFile {
   }
 
   bool finish(std::uint64_t size, const LocalTime& time) override {
+    if (fd_.get() < 0) return error_ == 0 ? fail(EBADF) : false;
+    bool ok = error_ == 0;
+    if (ok && size > static_cast<std::uint64_t>(INT64_MAX)) ok = fail(EFBIG);
     // The size comes last but one: what was never written stays a hole.
-    bool ok = ftruncate(fd_.get(), static_cast<off_t>(size)) == 0;
-    ok = set_fd_times(fd_.get(), time) && ok;
-    ok = ::close(fd_.release()) == 0 && ok;
-    return ok;
+    if (ok && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0) ok = fail(errno);
+    if (ok && !set_fd_times(fd_.get(), time)) ok = fail(errno);
+    // The file replaces one that holds data: its bytes reach the disk before
+    // the rename can, so a crash leaves the old file or the new, not an
+    // empty one.
+    if (ok && !temporary_.empty() && retried([&] { return fdatasync(fd_.get()); }) != 0) ok = fail(errno);
+    if (!ok) {
+      abandon();
+      return false;
+    }
+    if (::close(fd_.release()) != 0) {
+      fail(errno);
+      remove_own();
+      return false;
+    }
+    if (!temporary_.empty() && (!may_replace() || renameat(dir(), temporary_.c_str(), dir(), name_.c_str()) != 0)) {
+      if (error_ == 0) fail(errno);
+      remove_own();
+      return false;
+    }
+    dir_.reset();
+    return true;
   }
-  void abandon() override {}
-  int error() const override { return 0; }
+
+  void abandon() override {
+    if (!dir_) return;
+    fd_.reset();
+    remove_own();
+  }
+
+  int error() const override { return error_; }
 
  private:
+  int dir() const { return dir_->get(); }
+
+  bool fail(int error) {
+    error_ = error;
+    return false;
+  }
+
+  // What now stands under the name may still be replaced: it is gone, or a
+  // regular file that no image of the run is.
+  bool may_replace() {
+    struct stat st {};
+    if (fstatat(dir(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(EEXIST);
+    if (images_ && images_->contains(st.st_dev, st.st_ino)) return fail(ETXTBSY);
+    return true;
+  }
+
+  // Removes the file this object made, and only that: if something else
+  // has come to stand under its name since, it stays.
+  void remove_own() {
+    const std::string& own = temporary_.empty() ? name_ : temporary_;
+    struct stat st {};
+    if (fstatat(dir(), own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, made_))
+      unlinkat(dir(), own.c_str(), 0);
+    dir_.reset();
+  }
+
+  DirHandle dir_;  // null once the file is finished or removed
   Fd fd_;
+  struct stat made_;
+  std::string name_;
+  std::string temporary_;
+  std::shared_ptr<const OpenImages> images_;
+  int error_ = 0;
 };
 
 class PosixDir : public HostDir {
  public:
+  struct Policy {
+    bool convert;
+    Existing existing;
+    std::shared_ptr<const OpenImages> images;
+  };
+
   // An open directory below the destination.
-  PosixDir(Fd fd, std::string path, bool convert) : fd_(std::move(fd)), path_(std::move(path)), convert_(convert) {}
+  PosixDir(Fd fd, std::string path, Policy policy)
+      : fd_(std::make_shared<const Fd>(std::move(fd))), path_(std::move(path)), policy_(std::move(policy)) {}
   // The destination itself, opened on first use.
-  PosixDir(std::string prefix, bool convert) : path_(std::move(prefix)), convert_(convert), lazy_(true) {}
+  PosixDir(std::string prefix, Policy policy) : path_(std::move(prefix)), policy_(std::move(policy)), lazy_(true) {}
 
   std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
+    error_ = 0;
     if (!ready(why)) return nullptr;
-    const std::string host = host_file_name(name, convert_);
-    if (mkdirat(fd_.get(), host.c_str(), 0777) != 0 && errno != EEXIST) {
-      why = refusal_for(errno);
-      return nullptr;
+    const std::string host = host_file_name(name, policy_.convert);
+    // A name made by someone else between the look and the mkdir is looked
+    // at again.
+    for (int attempt = 0;; ++attempt) {
+      struct stat st {};
+      if (fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) break;
+        return refuse<HostDir>(why, S_ISLNK(st.st_mode) ? HostRefusal::symlink : HostRefusal::not_a_directory,
+                               S_ISLNK(st.st_mode) ? 0 : ENOTDIR);
+      }
+      if (errno != ENOENT) return refuse<HostDir>(why, HostRefusal::other, errno);
+      if (mkdirat(dir(), host.c_str(), 0777) == 0) break;
+      if (errno != EEXIST || attempt == 2) return refuse<HostDir>(why, HostRefusal::other, errno);
     }
-    Fd sub(openat(fd_.get(), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Fd sub(retried([&] { return openat(dir(), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
     if (sub.get() < 0) {
       // With O_DIRECTORY a link in the way fails as ENOTDIR, not ELOOP.
       const int error = errno;
-      why = is_symlink_at(fd_.get(), host) ? HostRefusal::symlink : refusal_for(error);
-      return nullptr;
+      if (is_symlink_at(dir(), host)) return refuse<HostDir>(why, HostRefusal::symlink, 0);
+      return refuse<HostDir>(why, error == ENOTDIR ? HostRefusal::not_a_directory : HostRefusal::other, error);
     }
-    return std::make_unique<PosixDir>(std::move(sub), path_ + host + "/", convert_);
+    return std::make_unique<PosixDir>(std::move(sub), path_ + host + "/", policy_);
   }
 
   std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
+    error_ = 0;
     if (!ready(why)) return nullptr;
-    const std::string host = host_file_name(name, convert_);
-    Fd fd(openat(fd_.get(), host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-      why = is_symlink_at(fd_.get(), host) ? HostRefusal::symlink : HostRefusal::other;
-      return nullptr;
+    const std::string host = host_file_name(name, policy_.convert);
+    // Something made under the name between the look and the open is looked
+    // at again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      struct stat st {};
+      if (fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) return refuse<HostFile>(why, HostRefusal::other, errno);
+        Fd fd(retried([&] {
+          return openat(dir(), host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        }));
+        if (fd.get() >= 0) return made(std::move(fd), host, "", why);
+        if (errno == EEXIST) continue;
+        return refuse<HostFile>(why, errno == ELOOP ? HostRefusal::symlink : HostRefusal::other, errno);
+      }
+      if (S_ISLNK(st.st_mode)) return refuse<HostFile>(why, HostRefusal::symlink, 0);
+      if (S_ISDIR(st.st_mode)) return refuse<HostFile>(why, HostRefusal::other, EISDIR);
+      if (!S_ISREG(st.st_mode)) return refuse<HostFile>(why, HostRefusal::not_regular, 0);
+      if (policy_.images && policy_.images->contains(st.st_dev, st.st_ino))
+        return refuse<HostFile>(why, HostRefusal::open_image, 0);
+      if (policy_.existing == Existing::keep) return refuse<HostFile>(why, HostRefusal::exists, 0);
+      return replacement(host, st, why);
     }
-    return std::make_unique<PosixFile>(std::move(fd));
+    return refuse<HostFile>(why, HostRefusal::other, EEXIST);
   }
 
   bool set_times(const LocalTime& time) override {
-    return fd_.get() >= 0 && set_fd_times(fd_.get(), time);
+    error_ = 0;
+    if (!fd_) {
+      error_ = ready_error_ != 0 ? ready_error_ : EBADF;
+      return false;
+    }
+    if (set_fd_times(dir(), time)) return true;
+    error_ = errno;
+    return false;
   }
 
   std::string path_of(const std::string& name) const override {
-    return path_ + host_file_name(name, convert_);
+    return path_ + host_file_name(name, policy_.convert);
   }
-  int error() const override { return 0; }
+  int error() const override { return error_; }
 
  private:
+  int dir() const { return fd_->get(); }
+
+  template <class T>
+  std::unique_ptr<T> refuse(HostRefusal& why, HostRefusal kind, int error) {
+    why = kind;
+    error_ = error;
+    return nullptr;
+  }
+
+  std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary, HostRefusal& why) {
+    struct stat st {};
+    if (fstat(fd.get(), &st) != 0) {
+      const int error = errno;
+      fd.reset();
+      unlinkat(dir(), (temporary.empty() ? host : temporary).c_str(), 0);
+      return refuse<HostFile>(why, HostRefusal::other, error);
+    }
+    return std::make_unique<PosixFile>(fd_, std::move(fd), st, host, temporary, policy_.images);
+  }
+
+  // A regular file stands under the name: the new one is written beside it
+  // and renamed over it when whole, so the old file's inode (and any other
+  // link to it) is never written.
+  std::unique_ptr<HostFile> replacement(const std::string& host, const struct stat& old, HostRefusal& why) {
+    // A file the user may not write stays, as it would if written in place.
+    if (faccessat(dir(), host.c_str(), W_OK, AT_EACCESS) != 0) return refuse<HostFile>(why, HostRefusal::other, errno);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string temporary = temporary_name();
+      Fd fd(retried([&] {
+        return openat(dir(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      }));
+      if (fd.get() < 0 && errno == EEXIST) continue;
+      if (fd.get() < 0) return refuse<HostFile>(why, HostRefusal::other, errno);
+      // The new file keeps the old one's permissions. Where the host keeps
+      // none (a FAT file system, say) that fails, and the copy goes on.
+      (void)fchmod(fd.get(), old.st_mode & 0777);
+      return made(std::move(fd), host, temporary, why);
+    }
+    return refuse<HostFile>(why, HostRefusal::other, EEXIST);
+  }
+
   // Makes the destination and its parents, the first time it is needed.
   bool ready(HostRefusal& why) {
-    if (fd_.get() >= 0) return true;
+    if (fd_) return true;
     if (!lazy_ || tried_) {
       why = HostRefusal::other;
+      error_ = ready_error_ != 0 ? ready_error_ : EBADF;
       return false;
     }
     tried_ = true;
+    int parent_error = 0;
     for (std::size_t slash = path_.find('/', 1); slash != std::string::npos; slash = path_.find('/', slash + 1)) {
       const std::string parent = path_.substr(0, slash);
-      if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) break;
+      if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) {
+        parent_error = errno;
+        break;
+      }
     }
-    fd_ = Fd(open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd_.get() < 0) why = HostRefusal::other;
-    return fd_.get() >= 0;
+    Fd fd(retried([&] { return open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (fd.get() < 0) {
+      // A parent that could not be made tells more than the missing path.
+      ready_error_ = errno == ENOENT && parent_error != 0 ? parent_error : errno;
+      why = HostRefusal::other;
+      error_ = ready_error_;
+      return false;
+    }
+    fd_ = std::make_shared<const Fd>(std::move(fd));
+    return true;
   }
 
-  Fd fd_;
+  DirHandle fd_;
   std::string path_;
-  bool convert_;
+  Policy policy_;
   bool lazy_ = false;
   bool tried_ = false;
+  int ready_error_ = 0;
+  int error_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool convert_names) {
+std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool convert_names, Existing existing,
+                                                std::shared_ptr<const OpenImages> images) {
   // A write past the file-size limit (`ulimit -f`) must fail with EFBIG and
   // be reported like any other failed write, not end the whole run.
   static const bool file_size_signal_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)file_size_signal_ignored;
-  return std::make_unique<PosixDir>(prefix, convert_names);
+  return std::make_unique<PosixDir>(prefix, PosixDir::Policy{convert_names, existing, std::move(images)});
 }
 
 }  // namespace brv

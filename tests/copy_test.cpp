@@ -524,7 +524,10 @@ TEST(CopyBinary, FailedWritesAreReportedAndTheCopyGoesOn) {
   EXPECT_EQ(count_of(r.out, "can't write"), 2u) << r.out;
   EXPECT_EQ(read_all(p.work + "/out/SMALL.TXT"), "small");
   EXPECT_EQ(read_all(p.work + "/out/LATER.TXT"), "later");
-  EXPECT_LE(fs::file_size(p.work + "/out/BIG.DAT"), 64u * 1024);
+  // A file that could not be written whole is not left behind in part.
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(p.work + "/out")) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"SMALL.TXT", "LATER.TXT"}));
 }
 
 }  // namespace

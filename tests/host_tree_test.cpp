@@ -1,18 +1,27 @@
 // The host side of a copy: the openat-based destination tree, the DOS times
-// it gives files, and hostile images extracted onto a real file system.
+// it gives files, what may stand in the way of a name, image files opened
+// for reading, and hostile images extracted onto a real file system.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,6 +31,8 @@
 
 #include "extract/extract_files.h"
 #include "host/file_times.h"
+#include "host/interrupt.h"
+#include "host/posix_host.h"
 #include "host/posix_tree.h"
 #include "image/image_state.h"
 #include "host/image_file.h"
@@ -73,6 +84,10 @@ std::string describe(const fs::path& path) {
   const auto st = fs::symlink_status(path);
   if (fs::is_symlink(st)) return " -> " + fs::read_symlink(path).string();
   if (fs::is_directory(st)) return "/";
+  // Never opened: reading a FIFO would wait for a writer.
+  if (fs::is_fifo(st)) return " (fifo)";
+  if (fs::is_socket(st)) return " (socket)";
+  if (fs::is_character_file(st) || fs::is_block_file(st)) return " (device)";
   return " = " + read_all(path.string());
 }
 
@@ -272,8 +287,12 @@ TEST_F(HostTree, DestinationThatIsAFileRefusesEverything) {
   auto dest = open_posix_destination(box.prefix(), true);
   HostRefusal why = HostRefusal::none;
   EXPECT_EQ(dest->create_file("A", why), nullptr);
+  EXPECT_EQ(dest->error(), ENOTDIR);
   EXPECT_EQ(dest->make_directory("B", why), nullptr);
+  EXPECT_EQ(dest->error(), ENOTDIR);
   EXPECT_EQ(dest->create_file("C", why), nullptr);
+  EXPECT_EQ(dest->error(), ENOTDIR);
+  EXPECT_EQ(why, HostRefusal::other);
   EXPECT_EQ(read_all(box.dest), "plain");
 }
 
@@ -329,6 +348,421 @@ TEST_F(HostTree, TimesOutOfRangeArriveClamped) {
   EXPECT_EQ(lstat_of(box.dest + "/MONTH0.TXT").st_mtim.tv_sec, utc(1995, 1, 15, 1, 2, 4));
   EXPECT_EQ(lstat_of(box.dest + "/APRIL31.TXT").st_mtim.tv_sec, utc(1995, 4, 30, 23, 59, 59));
   EXPECT_EQ(lstat_of(box.dest + "/DAY0").st_mtim.tv_sec, utc(1996, 2, 1, 10, 0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// What may stand in the way of a name on a real file system. Each case is
+// judged by what is on disk afterwards, so a temporary file left behind, a
+// file cut short or an old file lost all show.
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+mode_t current_umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Kills the test, rather than hanging the suite, when a step waits (on a
+// FIFO, say) for much longer than any step takes.
+class HangGuard {
+ public:
+  HangGuard() { alarm(10); }
+  ~HangGuard() { alarm(0); }
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// Runs `body` in a child process, under the hang guard; its exit status, or
+// -1 when it did not exit by itself.
+int in_child(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(10);
+    _exit(body());
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kOld = "old, and longer than what replaces it";
+
+enum class InTheWay { nothing, file, read_only_file, directory, fifo, socket, device, link_outside, hard_link_outside };
+
+// Puts `what` at `at`; false when this host cannot make it here.
+bool put(InTheWay what, const std::string& at) {
+  switch (what) {
+    case InTheWay::nothing: return true;
+    case InTheWay::file:
+      write_text(at, kOld);
+      return chmod(at.c_str(), 0640) == 0;
+    case InTheWay::read_only_file:
+      write_text(at, kOld);
+      return chmod(at.c_str(), 0440) == 0;
+    case InTheWay::directory: return mkdir(at.c_str(), 0755) == 0;
+    case InTheWay::fifo: return mkfifo(at.c_str(), 0644) == 0;
+    case InTheWay::socket: {
+      sockaddr_un address {};
+      address.sun_family = AF_UNIX;
+      if (at.size() >= sizeof address.sun_path) return false;
+      std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      if (fd >= 0) close(fd);
+      return bound;
+    }
+    case InTheWay::device: return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    case InTheWay::link_outside: fs::create_symlink("../outside/victim.txt", at); return true;
+    case InTheWay::hard_link_outside:
+      return link((fs::path(at).parent_path().parent_path() / "outside/victim.txt").c_str(), at.c_str()) == 0;
+  }
+  return false;
+}
+
+struct WayRow {
+  const char* name;
+  InTheWay in_the_way;
+  bool directory;  // make_directory, else create_file, write "new!" and finish
+  Existing existing;
+  bool read_only_destination;
+  HostRefusal why;  // none: made
+  int error;        // the directory's error() afterwards
+  std::set<std::string> after;
+};
+
+class HostTreeInTheWay : public UtcClock, public ::testing::WithParamInterface<WayRow> {};
+
+TEST_P(HostTreeInTheWay, OnDiskAfterwards) {
+  const WayRow& row = GetParam();
+  if ((row.read_only_destination || row.in_the_way == InTheWay::read_only_file) && geteuid() == 0)
+    GTEST_SKIP() << "root writes whatever the permissions say";
+  Sandbox box;
+  fs::create_directories(box.dest);
+  const std::string at = box.dest + "/NAME";
+  if (!put(row.in_the_way, at)) GTEST_SKIP() << "this host cannot make that here: " << std::strerror(errno);
+  struct stat old {};
+  const bool had = lstat(at.c_str(), &old) == 0;
+  if (row.read_only_destination) {
+    ASSERT_EQ(chmod(box.dest.c_str(), 0555), 0);
+  }
+  {
+    const HangGuard guard;
+    auto dest = open_posix_destination(box.prefix(), true, row.existing);
+    HostRefusal why = HostRefusal::none;
+    if (row.directory) {
+      EXPECT_EQ(dest->make_directory("NAME", why) != nullptr, row.why == HostRefusal::none);
+    } else if (auto file = dest->create_file("NAME", why)) {
+      EXPECT_EQ(row.why, HostRefusal::none);
+      EXPECT_TRUE(file->write_at(0, bytes_of("new!")));
+      EXPECT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
+      EXPECT_EQ(file->error(), 0);
+    }
+    EXPECT_EQ(why, row.why);
+    EXPECT_EQ(dest->error(), row.error) << std::strerror(dest->error());
+  }
+  chmod(box.dest.c_str(), 0755);
+  EXPECT_EQ(listing(box.dest), row.after);
+  box.expect_outside_untouched();
+  if (!row.directory && row.why == HostRefusal::none) {
+    const struct stat now = lstat_of(at);
+    EXPECT_EQ(now.st_mtim.tv_sec, utc(2001, 1, 1, 1, 1, 2));
+    if (had) {
+      // A new inode, so no other link to the old one is written through.
+      EXPECT_NE(now.st_ino, old.st_ino);
+      EXPECT_EQ(now.st_mode & 07777, old.st_mode & 0777);
+    } else {
+      EXPECT_EQ(now.st_mode & 07777, 0666 & ~current_umask());
+    }
+  }
+}
+
+const std::set<std::string> kNew = {"NAME = new!"};
+const std::set<std::string> kOldStays = {"NAME = " + kOld};
+
+const WayRow kWayRows[] = {
+    {"NewFile", InTheWay::nothing, false, Existing::replace, false, HostRefusal::none, 0, kNew},
+    {"NewFileWhereFilesAreKept", InTheWay::nothing, false, Existing::keep, false, HostRefusal::none, 0, kNew},
+    {"FileReplacedWhole", InTheWay::file, false, Existing::replace, false, HostRefusal::none, 0, kNew},
+    {"FileKept", InTheWay::file, false, Existing::keep, false, HostRefusal::exists, 0, kOldStays},
+    {"HardLinkToAFileOutside", InTheWay::hard_link_outside, false, Existing::replace, false, HostRefusal::none, 0,
+     kNew},
+    {"SymlinkToAFileOutside", InTheWay::link_outside, false, Existing::replace, false, HostRefusal::symlink, 0,
+     {"NAME -> ../outside/victim.txt"}},
+    {"SymlinkWhereFilesAreKept", InTheWay::link_outside, false, Existing::keep, false, HostRefusal::symlink, 0,
+     {"NAME -> ../outside/victim.txt"}},
+    {"Fifo", InTheWay::fifo, false, Existing::replace, false, HostRefusal::not_regular, 0, {"NAME (fifo)"}},
+    {"FifoWhereFilesAreKept", InTheWay::fifo, false, Existing::keep, false, HostRefusal::not_regular, 0,
+     {"NAME (fifo)"}},
+    {"Socket", InTheWay::socket, false, Existing::replace, false, HostRefusal::not_regular, 0, {"NAME (socket)"}},
+    {"CharacterDevice", InTheWay::device, false, Existing::replace, false, HostRefusal::not_regular, 0,
+     {"NAME (device)"}},
+    {"DirectoryInTheWayOfAFile", InTheWay::directory, false, Existing::replace, false, HostRefusal::other, EISDIR,
+     {"NAME/"}},
+    {"ReadOnlyFile", InTheWay::read_only_file, false, Existing::replace, false, HostRefusal::other, EACCES,
+     kOldStays},
+    {"NewFileInAReadOnlyDirectory", InTheWay::nothing, false, Existing::replace, true, HostRefusal::other, EACCES,
+     {}},
+    {"FileInAReadOnlyDirectory", InTheWay::file, false, Existing::replace, true, HostRefusal::other, EACCES,
+     kOldStays},
+    {"DirectoryMade", InTheWay::nothing, true, Existing::replace, false, HostRefusal::none, 0, {"NAME/"}},
+    {"DirectoryTaken", InTheWay::directory, true, Existing::keep, false, HostRefusal::none, 0, {"NAME/"}},
+    {"DirectoryInAReadOnlyDirectory", InTheWay::nothing, true, Existing::replace, true, HostRefusal::other, EACCES,
+     {}},
+    {"FileInTheWayOfADirectory", InTheWay::file, true, Existing::replace, false, HostRefusal::not_a_directory,
+     ENOTDIR, kOldStays},
+    {"FifoInTheWayOfADirectory", InTheWay::fifo, true, Existing::replace, false, HostRefusal::not_a_directory,
+     ENOTDIR, {"NAME (fifo)"}},
+    {"SocketInTheWayOfADirectory", InTheWay::socket, true, Existing::replace, false, HostRefusal::not_a_directory,
+     ENOTDIR, {"NAME (socket)"}},
+    {"SymlinkInTheWayOfADirectory", InTheWay::link_outside, true, Existing::replace, false, HostRefusal::symlink, 0,
+     {"NAME -> ../outside/victim.txt"}},
+};
+
+void PrintTo(const WayRow& row, std::ostream* os) { *os << row.name; }
+std::string way_row_name(const ::testing::TestParamInfo<WayRow>& row) { return row.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostTreeInTheWay, ::testing::ValuesIn(kWayRows), way_row_name);
+
+// A file given up, or one whose write fails, leaves nothing under its name,
+// and an old file under that name stands as it was. Each runs in a child
+// process: the file-size limit and the interruption stay there.
+enum class GiveUp { abandon, destroy, interrupt, write_past_limit, size_past_limit };
+
+struct GiveUpRow {
+  const char* what;
+  bool old_file;
+  GiveUp how;
+  int error;  // the file's error() after the step that failed
+};
+
+// How the child ends when a step succeeds that should not have.
+constexpr int kWriteSucceeded = 200;
+constexpr int kFinishSucceeded = 201;
+constexpr int kNotCreated = 202;
+
+int give_up(const std::string& prefix, GiveUp how) {
+  constexpr rlim_t limit = 64 * 1024;
+  if (how == GiveUp::write_past_limit || how == GiveUp::size_past_limit) {
+    const struct rlimit small = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return kNotCreated;
+  }
+  auto dest = open_posix_destination(prefix, true);
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("NAME", why);
+  if (!file) return kNotCreated;
+  const std::string part(4096, 'p');
+  if (!file->write_at(0, bytes_of(part))) return file->error() + 100;
+  switch (how) {
+    case GiveUp::abandon: file->abandon(); return file->error();
+    case GiveUp::destroy: file.reset(); return 0;
+    case GiveUp::interrupt: note_interrupt(SIGINT); break;
+    case GiveUp::size_past_limit: break;
+    case GiveUp::write_past_limit: {
+      const std::string big(3 * limit, 'b');
+      if (file->write_at(part.size(), bytes_of(big))) return kWriteSucceeded;
+      break;
+    }
+  }
+  if (how == GiveUp::interrupt && file->write_at(part.size(), bytes_of(part))) return kWriteSucceeded;
+  if (file->finish(how == GiveUp::size_past_limit ? 4 * limit : 2 * part.size(), LocalTime{})) return kFinishSucceeded;
+  return file->error();
+}
+
+class HostTreeGiveUp : public UtcClock, public ::testing::WithParamInterface<GiveUpRow> {};
+
+TEST_P(HostTreeGiveUp, NothingPartialStands) {
+  const GiveUpRow& row = GetParam();
+  Sandbox box;
+  fs::create_directories(box.dest);
+  const std::string at = box.dest + "/NAME";
+  struct stat old {};
+  if (row.old_file) {
+    ASSERT_TRUE(put(InTheWay::file, at));
+    old = lstat_of(at);
+  }
+  EXPECT_EQ(in_child([&] { return give_up(box.prefix(), row.how); }), row.error) << std::strerror(row.error);
+  if (row.old_file) {
+    EXPECT_EQ(listing(box.dest), kOldStays);
+    const struct stat now = lstat_of(at);
+    EXPECT_EQ(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
+  } else {
+    EXPECT_EQ(listing(box.dest), std::set<std::string>{});
+  }
+  box.expect_outside_untouched();
+}
+
+const GiveUpRow kGiveUpRows[] = {
+    {"NewFileAbandoned", false, GiveUp::abandon, 0},
+    {"NewFileDestroyedUnfinished", false, GiveUp::destroy, 0},
+    {"NewFileInterrupted", false, GiveUp::interrupt, EINTR},
+    {"NewFileWrittenPastTheSizeLimit", false, GiveUp::write_past_limit, EFBIG},
+    {"NewFileSizedPastTheSizeLimit", false, GiveUp::size_past_limit, EFBIG},
+    {"ReplacementAbandoned", true, GiveUp::abandon, 0},
+    {"ReplacementDestroyedUnfinished", true, GiveUp::destroy, 0},
+    {"ReplacementInterrupted", true, GiveUp::interrupt, EINTR},
+    {"ReplacementWrittenPastTheSizeLimit", true, GiveUp::write_past_limit, EFBIG},
+    {"ReplacementSizedPastTheSizeLimit", true, GiveUp::size_past_limit, EFBIG},
+};
+
+void PrintTo(const GiveUpRow& row, std::ostream* os) { *os << row.what; }
+std::string give_up_row_name(const ::testing::TestParamInfo<GiveUpRow>& row) { return row.param.what; }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostTreeGiveUp, ::testing::ValuesIn(kGiveUpRows), give_up_row_name);
+
+// What comes to stand under a name while its replacement is being written
+// is looked at again before the rename, and only a regular file that is no
+// image of the run is replaced.
+struct LateRow {
+  const char* what;
+  std::function<void(const std::string& at, const std::string& image)> change;
+  bool finished;
+  int error;
+  std::set<std::string> after;
+};
+
+TEST_F(HostTree, WhatCameUnderTheNameMeanwhileIsLookedAtAgain) {
+  const std::string image_bytes = "image bytes";
+  const LateRow rows[] = {
+      {"nothing changed", [](const std::string&, const std::string&) {}, true, 0,
+       {"NAME = new!", "DISK.IMG = image bytes"}},
+      {"the old file removed", [](const std::string& at, const std::string&) { fs::remove(at); }, true, 0,
+       {"NAME = new!", "DISK.IMG = image bytes"}},
+      {"the image linked there",
+       [](const std::string& at, const std::string& image) {
+         fs::remove(at);
+         fs::create_hard_link(image, at);
+       },
+       false, ETXTBSY, {"NAME = image bytes", "DISK.IMG = image bytes"}},
+      {"a FIFO there",
+       [](const std::string& at, const std::string&) {
+         fs::remove(at);
+         mkfifo(at.c_str(), 0644);
+       },
+       false, EEXIST, {"NAME (fifo)", "DISK.IMG = image bytes"}},
+      {"a directory there",
+       [](const std::string& at, const std::string&) {
+         fs::remove(at);
+         fs::create_directory(at);
+       },
+       false, EISDIR, {"NAME/", "DISK.IMG = image bytes"}},
+      {"a link there",
+       [](const std::string& at, const std::string&) {
+         fs::remove(at);
+         fs::create_symlink("../outside/victim.txt", at);
+       },
+       false, EEXIST, {"NAME -> ../outside/victim.txt", "DISK.IMG = image bytes"}},
+  };
+  for (const auto& row : rows) {
+    Sandbox box;
+    fs::create_directories(box.dest);
+    const std::string at = box.dest + "/NAME";
+    const std::string image_path = box.dest + "/DISK.IMG";
+    write_text(at, kOld);
+    write_text(image_path, image_bytes);
+    PosixHost host(true);
+    const auto image = host.open(image_path);
+    ASSERT_TRUE(image) << row.what;
+    auto dest = host.destination(box.prefix(), Existing::replace);
+    HostRefusal why = HostRefusal::none;
+    auto file = dest->create_file("NAME", why);
+    ASSERT_NE(file, nullptr) << row.what;
+    EXPECT_TRUE(file->write_at(0, bytes_of("new!"))) << row.what;
+    row.change(at, image_path);
+    const HangGuard guard;
+    EXPECT_EQ(file->finish(4, LocalTime{}), row.finished) << row.what;
+    EXPECT_EQ(file->error(), row.error) << row.what;
+    EXPECT_EQ(listing(box.dest), row.after) << row.what;
+    box.expect_outside_untouched();
+  }
+}
+
+// A file given up removes only what it made: something that came to stand
+// under its name since stays.
+TEST_F(HostTree, GivingUpRemovesOnlyWhatItMade) {
+  Sandbox box;
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("NAME", why);
+  ASSERT_NE(file, nullptr);
+  fs::remove(box.dest + "/NAME");
+  write_text(box.dest + "/NAME", "someone else's");
+  file->abandon();
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"NAME = someone else's"}));
+}
+
+TEST_F(HostTree, AnImageTheRunReadsIsNeverWrittenOver) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  const std::string image_path = box.dest + "/DISK.IMG";
+  write_text(image_path, "image bytes");
+  fs::create_hard_link(image_path, box.dest + "/ALIAS.IMG");
+  fs::create_symlink("../dest/DISK.IMG", box.outside + "/via-link.img");
+  box.before = listing(box.root, "dest");
+  const std::set<std::string> untouched = {"ALIAS.IMG = image bytes", "DISK.IMG = image bytes"};
+  PosixHost host(true);
+  // Opened under another name: what counts is the file, not the name.
+  auto image = host.open(box.outside + "/via-link.img");
+  ASSERT_TRUE(image);
+  for (const Existing existing : {Existing::replace, Existing::keep}) {
+    auto dest = host.destination(box.prefix(), existing);
+    for (const char* name : {"DISK.IMG", "ALIAS.IMG"}) {
+      HostRefusal why = HostRefusal::none;
+      EXPECT_EQ(dest->create_file(name, why), nullptr) << name;
+      EXPECT_EQ(why, HostRefusal::open_image) << name;
+      EXPECT_EQ(dest->error(), 0) << name;
+    }
+  }
+  EXPECT_EQ(listing(box.dest), untouched);
+  // Once let go, the image is a file like any other.
+  image.reset();
+  auto dest = host.destination(box.prefix(), Existing::replace);
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("DISK.IMG", why);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
+  ASSERT_TRUE(file->finish(4, LocalTime{}));
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"ALIAS.IMG = image bytes", "DISK.IMG = new!"}));
+  box.expect_outside_untouched();
+}
+
+// ---------------------------------------------------------------------------
+// Image files: only a regular file is opened, and a FIFO does not make the
+// open wait.
+
+TEST(HostImageFile, OnlyARegularFileOpens) {
+  struct Row {
+    const char* what;
+    InTheWay make;
+    bool opens;
+  };
+  const Row rows[] = {
+      {"a regular file", InTheWay::file, true},
+      {"a FIFO", InTheWay::fifo, false},
+      {"a socket", InTheWay::socket, false},
+      {"a directory", InTheWay::directory, false},
+      {"nothing", InTheWay::nothing, false},
+      {"a link to a regular file", InTheWay::link_outside, true},
+  };
+  PosixHost host(true);
+  for (const auto& row : rows) {
+    Sandbox box;
+    fs::create_directories(box.dest);
+    const std::string at = box.dest + "/DISK.IMG";
+    ASSERT_TRUE(put(row.make, at)) << row.what;
+    const HangGuard guard;
+    const auto image = host.open(at);
+    EXPECT_EQ(image != nullptr, row.opens) << row.what;
+    if (image) {
+      EXPECT_EQ(image->size(), row.make == InTheWay::file ? kOld.size() : 4u) << row.what;
+    }
+  }
+  const HangGuard guard;
+  EXPECT_EQ(host.open("/dev/null"), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,18 @@
+#include "host/open_images.h"
+
+#include <algorithm>
+
+namespace brv {
+
+void OpenImages::add(dev_t device, ino_t inode, const std::shared_ptr<const ImageFile>& file) {
+  std::erase_if(entries_, [](const Entry& e) { return e.file.expired(); });
+  entries_.push_back({device, inode, file});
+}
+
+bool OpenImages::contains(dev_t device, ino_t inode) const {
+  std::erase_if(entries_, [](const Entry& e) { return e.file.expired(); });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.device == device && e.inode == inode; });
+}
+
+}  // namespace brv
