@@ -447,7 +447,7 @@ TEST(CopyBinary, ExitStatusOfBatchExtraction) {
     }
     if (what == "an image that is missing") expect_sample_tree(p.work + "/out");
     if (what == "a file that can't be written") {
-      EXPECT_NE(r.out.find("\"B.TXT\" can't write out/B.TXT.\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\"B.TXT\" can't write out/B.TXT: Is a directory.\n"), std::string::npos) << r.out;
       EXPECT_EQ(read_all(p.work + "/out/README.TXT"), "read me\r\n");
     }
   }
@@ -458,7 +458,7 @@ TEST(CopyBinary, DestinationThatIsAFileRefusesEveryName) {
   write_text(p.work + "/out", "a plain file");
   const auto r = run_brv({"-eout", p.image}, "", kUtf8, p.work);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("\"README.TXT\" can't write out/README.TXT.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"README.TXT\" can't write out/README.TXT: Not a directory.\n"), std::string::npos) << r.out;
   EXPECT_EQ(read_all(p.work + "/out"), "a plain file");
   EXPECT_EQ(listing(p.work), (std::set<std::string>{"out = a plain file"}));
 }
@@ -518,9 +518,9 @@ TEST(CopyBinary, FailedWritesAreReportedAndTheCopyGoesOn) {
   write_file(p.image, disk.image());
   const auto r = run_brv_with_file_limit({"-eout", p.image}, kUtf8, p.work, 64 * 1024);
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("\"BIG.DAT\" " + as_utf8_terminal(spinner_for(200)) + "\ncan't write out/BIG.DAT.\n"), std::string::npos)
+  EXPECT_NE(r.out.find("\"BIG.DAT\" " + as_utf8_terminal(spinner_for(200)) + "\ncan't write out/BIG.DAT: File too large.\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("can't write out/SPARSE.DAT.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("can't write out/SPARSE.DAT: File too large.\n"), std::string::npos) << r.out;
   EXPECT_EQ(count_of(r.out, "can't write"), 2u) << r.out;
   EXPECT_EQ(read_all(p.work + "/out/SMALL.TXT"), "small");
   EXPECT_EQ(read_all(p.work + "/out/LATER.TXT"), "later");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +78,10 @@ class MemoryHostDir : public HostDir {
   }
   std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
     const std::string p = path_ + name;
+    error_ = 0;
     if (blocked(p) || tree_.dirs.count(p) != 0) {
+      // A directory in the way fails as the host's open would.
+      if (tree_.dirs.count(p) != 0) error_ = EISDIR;
       why = HostRefusal::other;
       return nullptr;
     }
@@ -93,7 +97,7 @@ class MemoryHostDir : public HostDir {
     return true;
   }
   std::string path_of(const std::string& name) const override { return path_ + name; }
-  int error() const override { return 0; }
+  int error() const override { return error_; }
 
  private:
   bool blocked(const std::string& p) const {
@@ -102,6 +106,7 @@ class MemoryHostDir : public HostDir {
   MemoryTree& tree_;
   std::string path_;
   Existing existing_;
+  int error_ = 0;
 };
 
 }  // namespace

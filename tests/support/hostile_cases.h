@@ -295,7 +295,7 @@ inline std::vector<HostileCase> hostile_cases() {
              disk.add_file(0, "AFTER.TXT", "after");
              return HostileDisk{disk.image()};
            },
-       .out = copied("BEFORE.TXT") + "\"CLASH.TXT\" can't write ./CLASH.TXT.\n" + copied("AFTER.TXT"),
+       .out = copied("BEFORE.TXT") + "\"CLASH.TXT\" can't write ./CLASH.TXT: Is a directory.\n" + copied("AFTER.TXT"),
        .files = {{"BEFORE.TXT", "before"}, {"AFTER.TXT", "after"}},
        .ok = false,
        .host_dirs = {"CLASH.TXT"}},
