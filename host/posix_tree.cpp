@@ -131,10 +131,6 @@ class PosixFile : public HostFile {
     // The size comes last but one: what was never written stays a hole.
     if (ok && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0) ok = fail(errno);
     if (ok && !set_fd_times(fd_.get(), time)) ok = fail(errno);
-    // The file replaces one that holds data: its bytes reach the disk before
-    // the rename can, so a crash leaves the old file or the new, not an
-    // empty one.
-    if (ok && !temporary_.empty() && retried([&] { return fdatasync(fd_.get()); }) != 0) ok = fail(errno);
     if (!ok) {
       abandon();
       return false;
