@@ -19,6 +19,7 @@ void report_missing(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  brv::open_closed_std_streams();
   brv::install_terminal_restore();
   brv::install_interrupt_handlers();
   const bool sjis = brv::terminal_is_shift_jis();

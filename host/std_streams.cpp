@@ -1,5 +1,6 @@
 #include "host/std_streams.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,18 @@
 #include "host/terminal.h"
 
 namespace brv {
+
+void open_closed_std_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: `fd` itself, the ones below it being open.
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
 
 StdoutSink::StdoutSink() : terminal_(isatty(STDOUT_FILENO) == 1) {}
 

@@ -6,6 +6,10 @@
 
 namespace brv {
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file opened later takes one of them.
+void open_closed_std_streams();
+
 // Standard output: written at once on a terminal, in large blocks otherwise.
 class StdoutSink : public OutputSink {
  public:

@@ -1,22 +1,27 @@
 // The real binary: banner, usage, options, the image arguments and their
 // expansion, exit statuses, and whole runs through a pipe in both codesets.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/fat_builder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
 
-
-
-
+namespace fs = std::filesystem;
 
 constexpr const char* kReadmeListing =
     "README   TXT        7 95-03-03   12:34\n"
@@ -98,6 +103,77 @@ std::vector<std::string> headings_in(const std::string& out) {
   return paths;
 }
 
+
+// What one standard descriptor of the binary is.
+enum class Stream { piped, closed, dev_full, broken_pipe };
+
+struct Streams {
+  Stream in = Stream::piped, out = Stream::piped, err = Stream::piped;
+};
+
+// Runs the binary with its descriptors 0, 1 and 2 set up as `streams` says,
+// and SIGPIPE at its default as a shell leaves it: piped input comes from
+// `input`, piped output is collected.
+ProcessResult run_brv_on(const std::vector<std::string>& args, Streams streams, const std::string& input,
+                         const std::string& cwd, const std::vector<std::string>& env = kUtf8) {
+  const std::string capture = make_temp_dir();
+  write_text(capture + "/in", input);
+  const auto source = [&](Stream s, const std::string& name) {
+    int fd = -1;
+    if (s == Stream::piped)
+      fd = name == "in" ? open((capture + "/in").c_str(), O_RDONLY | O_CLOEXEC)
+                        : open((capture + "/" + name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (s == Stream::dev_full) fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (s == Stream::broken_pipe) {
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) != 0) return -1;
+      close(p[0]);
+      fd = p[1];
+    }
+    if (fd < 0) return fd;
+    // Above 2, whatever this process has open there.
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return high;
+  };
+  const int fds[3] = {source(streams.in, "in"), source(streams.out, "out"), source(streams.err, "err")};
+  BrvCommand command(args, env);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int target = 0; target < 3; ++target) {
+      if (fds[target] >= 0) {
+        dup2(fds[target], target);
+      } else {
+        close(target);
+      }
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(BRV_BINARY, command.argv(), command.envp());
+    _exit(127);
+  }
+  for (const int fd : fds)
+    if (fd >= 0) close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProcessResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (streams.out == Stream::piped) r.out = read_all(capture + "/out");
+  if (streams.err == Stream::piped) r.err = read_all(capture + "/err");
+  std::error_code ec;
+  fs::remove_all(capture, ec);
+  return r;
+}
+
+// Every regular file under `root`, by its path below it, with its bytes.
+std::map<std::string, std::string> files_under(const std::string& root) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(root, ec))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = read_all(e.path().string());
+  return files;
+}
+
 TEST(CliBanner, ComesFirstInEitherCodesetAndEndsWithALineEnd) {
   for (const auto& env : {kUtf8, kShiftJis}) {
     SCOPED_TRACE(env[0]);
@@ -136,6 +212,37 @@ TEST(CliUsage, IsShownWithoutAnImageOrWithDashHAndNothingIsOpened) {
       EXPECT_EQ(after_banner(r.out), usage + "\n");
       EXPECT_EQ(r.err, "");
     }
+  }
+}
+
+TEST(CliStreams, ClosedStandardDescriptorsAreNeitherReadNorWrittenAsFiles) {
+  struct Case {
+    const char* name;
+    Streams streams;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"stdin closed at the prompt", {Stream::closed, Stream::piped, Stream::piped}, {"A.IMG"}},
+      {"stdin and stdout closed, -e", {Stream::closed, Stream::closed, Stream::piped}, {"-eout", "A.IMG"}},
+      {"stdout closed, -e", {Stream::piped, Stream::closed, Stream::piped}, {"-eout", "A.IMG"}},
+      {"all three closed, -e", {Stream::closed, Stream::closed, Stream::closed}, {"-eout", "A.IMG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+    const ProcessResult r = run_brv_on(c.args, c.streams, "", dir);
+    EXPECT_EQ(r.status, 0);
+    if (c.streams.out == Stream::piped) {
+      // The prompt meets the end of input at once, not the image's bytes.
+      EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>");
+    }
+    if (c.streams.err == Stream::piped) {
+      EXPECT_EQ(r.err, "");
+    }
+    const bool extracts = c.args[0] == "-eout";
+    EXPECT_EQ(files_under(dir), extracts ? (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")},
+                                                                               {"out/README.TXT", "hello\r\n"}})
+                                         : (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")}}));
   }
 }
 
