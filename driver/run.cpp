@@ -1,5 +1,9 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include "driver/banner.h"
 #include "driver/options.h"
 #include "host/interrupt.h"
@@ -15,7 +19,7 @@ constexpr int kExitUsage = 2;
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, Console& console, Host& host,
-                std::vector<std::string> (*expand)(const std::string&), MissingReporter report_missing) {
+                const ProgramServices& services) {
   print_banner(console);
   const Options options = parse_options(args);
   if (options.opt_help || options.image_arguments.empty()) {
@@ -26,10 +30,10 @@ int run_program(const std::vector<std::string>& args, Console& console, Host& ho
   Session session(options, console, host);
   bool missing = false;
   for (const auto& argument : options.image_arguments) {
-    const auto files = expand(argument);
+    const auto files = services.expand(argument);
     if (files.empty()) {
       missing = true;
-      report_missing(argument);
+      services.report("brv: " + argument + ": no such image file\n");
       continue;
     }
     for (const auto& path : files) {
@@ -43,6 +47,12 @@ int run_program(const std::vector<std::string>& args, Console& console, Host& ho
   if (missing) return kExitFailure;
   if (options.opt_extract && session.had_failure) return kExitFailure;
   return kExitOk;
+}
+
+int status_after_output(int status, int write_error, int signal, const ErrorReporter& report) {
+  if (write_error == 0 || (write_error == EPIPE && signal == SIGPIPE)) return status;
+  report(std::string("brv: can't write standard output: ") + std::strerror(write_error) + "\n");
+  return status == kExitOk ? kExitFailure : status;
 }
 
 }  // namespace brv

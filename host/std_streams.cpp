@@ -26,15 +26,17 @@ StdoutSink::StdoutSink() : terminal_(isatty(STDOUT_FILENO) == 1) {}
 StdoutSink::~StdoutSink() { flush(); }
 
 void StdoutSink::write(std::string_view bytes) {
+  if (error_ != 0) return;
   buffer_.append(bytes);
   if (buffer_.size() >= (1u << 16)) flush();
 }
 
 void StdoutSink::flush() {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
+  while (error_ == 0 && done < buffer_.size()) {
     const ssize_t n = ::write(STDOUT_FILENO, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }

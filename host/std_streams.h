@@ -20,9 +20,13 @@ class StdoutSink : public OutputSink {
   bool is_terminal() const override { return terminal_; }
   // Lets an interrupted run show a hidden cursor again.
   void cursor_hidden(bool hidden) override;
+  // The errno of the first write that failed; 0 when none did. Output after
+  // it is dropped.
+  int error() const { return error_; }
 
  private:
   bool terminal_;
+  int error_ = 0;
   std::string buffer_;
 };
 

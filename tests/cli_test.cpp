@@ -109,11 +109,12 @@ enum class Stream { piped, closed, dev_full, broken_pipe };
 
 struct Streams {
   Stream in = Stream::piped, out = Stream::piped, err = Stream::piped;
+  bool sigpipe_blocked = false;  // a write to a broken pipe then only fails with EPIPE
 };
 
 // Runs the binary with its descriptors 0, 1 and 2 set up as `streams` says,
-// and SIGPIPE at its default as a shell leaves it: piped input comes from
-// `input`, piped output is collected.
+// and SIGPIPE at its default as a shell leaves it (or blocked): piped input
+// comes from `input`, piped output is collected.
 ProcessResult run_brv_on(const std::vector<std::string>& args, Streams streams, const std::string& input,
                          const std::string& cwd, const std::vector<std::string>& env = kUtf8) {
   const std::string capture = make_temp_dir();
@@ -148,6 +149,12 @@ ProcessResult run_brv_on(const std::vector<std::string>& args, Streams streams, 
       }
     }
     signal(SIGPIPE, SIG_DFL);
+    if (streams.sigpipe_blocked) {
+      sigset_t pipe_only;
+      sigemptyset(&pipe_only);
+      sigaddset(&pipe_only, SIGPIPE);
+      sigprocmask(SIG_BLOCK, &pipe_only, nullptr);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(BRV_BINARY, command.argv(), command.envp());
     _exit(127);
@@ -243,6 +250,38 @@ TEST(CliStreams, ClosedStandardDescriptorsAreNeitherReadNorWrittenAsFiles) {
     EXPECT_EQ(files_under(dir), extracts ? (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")},
                                                                                {"out/README.TXT", "hello\r\n"}})
                                          : (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")}}));
+  }
+}
+
+TEST(CliStreams, AFailedWriteOfStandardOutputIsReportedOnceAndMakesTheStatusOne) {
+  const std::string full = "brv: can't write standard output: No space left on device\n";
+  struct Case {
+    const char* name;
+    Streams streams;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"full, then end", {Stream::piped, Stream::dev_full}, {"A.IMG"}, "dir\nend\n", 1, full},
+      {"full, then the end of input", {Stream::piped, Stream::dev_full}, {"A.IMG"}, "", 1, full},
+      {"full, the usage of -h", {Stream::piped, Stream::dev_full}, {"-h"}, "", 1, full},
+      {"full, the usage for lack of an image", {Stream::piped, Stream::dev_full}, {}, "", 2, full},
+      {"full, and a missing image", {Stream::piped, Stream::dev_full}, {"NOPE.IMG", "A.IMG"}, "close\n", 1,
+       "brv: NOPE.IMG: no such image file\n" + full},
+      {"a closed pipe ends the run by SIGPIPE", {Stream::piped, Stream::broken_pipe}, {"A.IMG"}, "dir\ndir\n",
+       128 + SIGPIPE, ""},
+      {"a closed pipe with SIGPIPE blocked is a failed write",
+       {Stream::piped, Stream::broken_pipe, Stream::piped, true}, {"A.IMG"}, "dir\nend\n", 1,
+       "brv: can't write standard output: Broken pipe\n"},
+  };
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = run_brv_on(c.args, c.streams, c.input, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
