@@ -27,6 +27,14 @@ int run_program(const std::vector<std::string>& args, Console& console, Host& ho
     return options.opt_help ? kExitOk : kExitUsage;
   }
 
+  if (options.opt_extract) {
+    for (const auto& argument : options.image_arguments) {
+      if (!services.is_directory(argument)) continue;
+      services.report("brv: " + argument + " is a directory; give the destination of -e as -e" + argument + "\n");
+      return kExitUsage;
+    }
+  }
+
   Session session(options, console, host);
   bool missing = false;
   for (const auto& argument : options.image_arguments) {

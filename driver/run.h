@@ -15,11 +15,14 @@ using ErrorReporter = std::function<void(const std::string& line)>;
 struct ProgramServices {
   // The image files an argument names, in order.
   std::function<std::vector<std::string>(const std::string& argument)> expand;
+  std::function<bool(const std::string& path)> is_directory;
   ErrorReporter report;
 };
 
 // The whole program after start-up: banner, options, usage or one run_image
-// per image file. Returns the exit status.
+// per image file. Returns the exit status. With -e, an image argument that
+// names a directory (the destination typed apart from "-e") stops the run
+// before anything but the banner is written.
 int run_program(const std::vector<std::string>& args, Console& console, Host& host,
                 const ProgramServices& services);
 

@@ -370,6 +370,36 @@ TEST(CliArguments, ExitStatusesAndWhichImagesAreHandled) {
   }
 }
 
+TEST(CliArguments, WithDashEADirectoryArgumentStopsTheRunBeforeAnythingIsWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-e", "out", "A.IMG"}, 2, "brv: out is a directory; give the destination of -e as -eout\n"},
+      {{"A.IMG", "-E", "out/"}, 2, "brv: out/ is a directory; give the destination of -e as -eout/\n"},
+      {{"-e", "./out", "NOPE.IMG"}, 2, "brv: ./out is a directory; give the destination of -e as -e./out\n"},
+      {{"-eout", "A.IMG", "out"}, 2, "brv: out is a directory; give the destination of -e as -eout\n"},
+      {{"-h", "-e", "out", "A.IMG"}, 0, ""},
+      {{"out", "A.IMG"}, 1, "brv: out: no such image file\n"},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+    ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+    const ProcessResult r = run_brv(c.args, "close\n", kUtf8, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(after_banner(r.out), "");
+    }
+    EXPECT_EQ(files_under(dir), (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")}}));
+  }
+}
+
 TEST(CliArguments, AQuotedPatternIsExpandedSortedAndOnlyRegularFilesAreHandled) {
   const std::string dir = make_temp_dir();
   ASSERT_EQ(mkdir((dir + "/imgs").c_str(), 0755), 0);
