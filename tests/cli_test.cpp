@@ -203,6 +203,7 @@ TEST(CliUsage, IsShownWithoutAnImageOrWithDashHAndNothingIsOpened) {
       {{"-e"}, 2},
       {{"-x"}, 2},
       {{"-e", "-2", "-d"}, 2},
+      {{"-n"}, 2},
       {{"-h", "A.IMG"}, 0},
       {{"-H", "A.IMG"}, 0},
       {{"A.IMG", "-h"}, 0},
