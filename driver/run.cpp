@@ -16,6 +16,31 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+enum class BatchEnd { last_image, ended, interrupted };
+
+// One run_image per image file of every argument, in order, until `end` or
+// an interruption.
+BatchEnd run_images(Session& session, const std::vector<std::string>& arguments, const ProgramServices& services,
+                    RunRecord& record) {
+  Console& console = session.console;
+  for (const auto& argument : arguments) {
+    const auto files = services.expand(argument);
+    if (files.empty()) {
+      record.missing = true;
+      services.report("brv: " + argument + ": no such image file\n");
+      continue;
+    }
+    for (const auto& path : files) {
+      console.print("\nbrv : ");
+      console.print_host(path);
+      console.print("\n\n");
+      if (run_image(session, path) == RunOutcome::ended) return BatchEnd::ended;
+      if (interrupting_signal() != 0) return BatchEnd::interrupted;
+    }
+  }
+  return BatchEnd::last_image;
+}
+
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, Console& console, Host& host,
@@ -36,25 +61,30 @@ int run_program(const std::vector<std::string>& args, Console& console, Host& ho
   }
 
   Session session(options, console, host);
-  bool missing = false;
-  for (const auto& argument : options.image_arguments) {
-    const auto files = services.expand(argument);
-    if (files.empty()) {
-      missing = true;
-      services.report("brv: " + argument + ": no such image file\n");
-      continue;
-    }
-    for (const auto& path : files) {
-      console.print("\nbrv : ");
-      console.print_host(path);
-      console.print("\n\n");
-      if (run_image(session, path) == RunOutcome::ended) return kExitOk;
-      if (interrupting_signal() != 0) return kExitFailure;
-    }
+  RunRecord record;
+  const BatchEnd end = run_images(session, options.image_arguments, services, record);
+  if (options.opt_extract) {
+    // What went to standard output comes before the summary.
+    console.finish();
+    services.report(extract_summary(session.copies));
   }
-  if (missing) return kExitFailure;
-  if (options.opt_extract && session.had_failure) return kExitFailure;
+  if (end == BatchEnd::ended) return kExitOk;
+  if (end == BatchEnd::interrupted) return kExitFailure;
+  record.had_failure = session.had_failure;
+  record.copies_reported = session.copies.reported;
+  return status_after_images(options.opt_extract, record);
+}
+
+int status_after_images(bool extract, const RunRecord& record) {
+  if (record.missing) return kExitFailure;
+  if (extract && (record.had_failure || record.copies_reported)) return kExitFailure;
   return kExitOk;
+}
+
+std::string extract_summary(const CopyRecord& copies) {
+  return format_text("brv: %llu files copied, %llu damaged, %llu not copied\n",
+                     static_cast<unsigned long long>(copies.copied), static_cast<unsigned long long>(copies.damaged),
+                     static_cast<unsigned long long>(copies.not_copied));
 }
 
 int status_after_output(int status, int write_error, int signal, const ErrorReporter& report) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "extract/extract_files.h"
 #include "host/host.h"
 
 namespace brv {
@@ -22,9 +23,26 @@ struct ProgramServices {
 // The whole program after start-up: banner, options, usage or one run_image
 // per image file. Returns the exit status. With -e, an image argument that
 // names a directory (the destination typed apart from "-e") stops the run
-// before anything but the banner is written.
+// before anything but the banner is written, and a run that reaches its
+// images ends with the summary of its copies on standard error.
 int run_program(const std::vector<std::string>& args, Console& console, Host& host,
                 const ProgramServices& services);
+
+// What the images of a run left behind, for its exit status.
+struct RunRecord {
+  bool missing = false;          // an argument named no image file
+  bool had_failure = false;      // an image did not open, a file was not written
+  bool copies_reported = false;  // the copies reported something: damage, an entry not copied
+};
+
+// The exit status after the last image: 1 when an argument named no image,
+// and with -e also when anything else was reported; else 0. Only a whole
+// copy ends an -e run with 0.
+int status_after_images(bool extract, const RunRecord& record);
+
+// The line that ends an -e run: the files written, how many of those are
+// damaged, and the entries reported and not copied.
+std::string extract_summary(const CopyRecord& copies);
 
 // The exit status once standard output has been flushed for the last time.
 // A failed write of it (`write_error`, an errno; 0 when none) is reported

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ constexpr const char* kReadmeListing =
 constexpr const char* kEmptyListing = "        0 個               0 バイトのファイルがあります\n\n";
 
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+
+// The summary of an -e run that copied some files whole.
+constexpr const char* kWholeSummary = "brv: [0-9]+ files copied, 0 damaged, 0 not copied\n";
 const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
 
 std::string heading(const std::string& path) { return "\nbrv : " + path + "\n\n"; }
@@ -244,10 +248,11 @@ TEST(CliStreams, ClosedStandardDescriptorsAreNeitherReadNorWrittenAsFiles) {
       // The prompt meets the end of input at once, not the image's bytes.
       EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>");
     }
-    if (c.streams.err == Stream::piped) {
-      EXPECT_EQ(r.err, "");
-    }
     const bool extracts = c.args[0] == "-eout";
+    if (c.streams.err == Stream::piped) {
+      // With -e the summary alone; how many files it counts is the extractor's matter.
+      EXPECT_TRUE(std::regex_match(r.err, std::regex(extracts ? kWholeSummary : ""))) << r.err;
+    }
     EXPECT_EQ(files_under(dir), extracts ? (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")},
                                                                                {"out/README.TXT", "hello\r\n"}})
                                          : (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")}}));
@@ -281,6 +286,42 @@ TEST(CliStreams, AFailedWriteOfStandardOutputIsReportedOnceAndMakesTheStatusOne)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult r = run_brv_on(c.args, c.streams, c.input, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(CliExtract, ExitStatusAndTheSummaryOnStandardError) {
+  std::vector<std::uint8_t> bad = FatBuilder().image();
+  bad[11] = 100;  // 100-byte sectors: the image does not open
+  bad[12] = 0;
+  const std::string dir = folder_with({{"EMPTY.IMG", FatBuilder().image()}, {"BAD.IMG", bad}, {"A.IMG", readme_disk()}});
+  const std::string none = "brv: 0 files copied, 0 damaged, 0 not copied\n";
+  const std::string missing = "brv: NOPE.IMG: no such image file\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Streams streams;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"an empty image copies whole", {"-eout", "EMPTY.IMG"}, {}, 0, none},
+      {"an image that does not open", {"-eout", "BAD.IMG"}, {}, 1, none},
+      {"then one that does", {"-eout", "BAD.IMG", "EMPTY.IMG"}, {}, 1, none},
+      {"a missing image", {"-eout", "NOPE.IMG", "EMPTY.IMG"}, {}, 1, missing + none},
+      {"only a missing image", {"-eout", "NOPE.IMG"}, {}, 1, missing + none},
+      {"standard output full", {"-eout", "EMPTY.IMG"}, {Stream::piped, Stream::dev_full}, 1,
+       none + "brv: can't write standard output: No space left on device\n"},
+      {"standard output a closed pipe", {"-eout", "EMPTY.IMG"}, {Stream::piped, Stream::broken_pipe}, 128 + SIGPIPE,
+       none},
+      {"without -e an image that does not open is 0", {"BAD.IMG"}, {}, 0, ""},
+      {"without -e a missing image is 1", {"NOPE.IMG", "A.IMG"}, {}, 1, missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // -e reads no input; at the prompt, "close" ends the last image.
+    const ProcessResult r = run_brv_on(c.args, c.streams, "close\n", dir);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
   }

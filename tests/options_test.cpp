@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/run.h"
 
 namespace brv::testing {
 namespace {
@@ -66,6 +68,46 @@ TEST(Options, ProgramNameIsNeverAnOption) {
   EXPECT_FALSE(o.opt_extract);
   EXPECT_EQ(o.extract_dest, "");
   EXPECT_TRUE(parse_options({"IMG"}).image_arguments.empty());
+}
+
+// With -e every report makes the status 1; without, only a missing image.
+TEST(ExitStatus, AfterTheLastImage) {
+  struct Row {
+    bool extract, missing, had_failure, copies_reported;
+    int status;
+  };
+  const Row rows[] = {
+      {false, false, false, false, 0}, {false, true, false, false, 1}, {false, false, true, false, 0},
+      {false, false, false, true, 0},  {true, false, false, false, 0}, {true, true, false, false, 1},
+      {true, false, true, false, 1},   {true, false, false, true, 1},  {true, true, true, true, 1},
+  };
+  for (const auto& row : rows) {
+    const RunRecord record{row.missing, row.had_failure, row.copies_reported};
+    EXPECT_EQ(status_after_images(row.extract, record), row.status)
+        << "extract " << row.extract << ", missing " << row.missing << ", failure " << row.had_failure
+        << ", reported " << row.copies_reported;
+  }
+}
+
+TEST(ExitStatus, TheSummaryOfAnExtraction) {
+  struct Row {
+    std::uint64_t copied, damaged, not_copied;
+    const char* line;
+  };
+  const Row rows[] = {
+      {0, 0, 0, "brv: 0 files copied, 0 damaged, 0 not copied\n"},
+      {1, 0, 0, "brv: 1 files copied, 0 damaged, 0 not copied\n"},
+      {12, 3, 4, "brv: 12 files copied, 3 damaged, 4 not copied\n"},
+      {UINT64_MAX, UINT64_MAX - 1, 1ull << 32,
+       "brv: 18446744073709551615 files copied, 18446744073709551614 damaged, 4294967296 not copied\n"},
+  };
+  for (const auto& row : rows) {
+    CopyRecord copies;
+    copies.copied = row.copied;
+    copies.damaged = row.damaged;
+    copies.not_copied = row.not_copied;
+    EXPECT_EQ(extract_summary(copies), row.line);
+  }
 }
 
 }  // namespace
