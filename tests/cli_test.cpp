@@ -10,7 +10,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,14 @@ constexpr const char* kEmptyListing = "        0 個               0 バイト�
 
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
 
-// The summary of an -e run that copied some files whole.
-constexpr const char* kWholeSummary = "brv: [0-9]+ files copied, 0 damaged, 0 not copied\n";
+// Whether `err` is the summary of an -e run that copied its files whole,
+// however many.
+bool is_whole_summary(const std::string& err) {
+  const std::string head = "brv: ", tail = " files copied, 0 damaged, 0 not copied\n";
+  if (!err.starts_with(head) || !err.ends_with(tail) || err.size() <= head.size() + tail.size()) return false;
+  const std::string count = err.substr(head.size(), err.size() - head.size() - tail.size());
+  return count.find_first_not_of("0123456789") == std::string::npos;
+}
 const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
 
 std::string heading(const std::string& path) { return "\nbrv : " + path + "\n\n"; }
@@ -251,7 +256,7 @@ TEST(CliStreams, ClosedStandardDescriptorsAreNeitherReadNorWrittenAsFiles) {
     const bool extracts = c.args[0] == "-eout";
     if (c.streams.err == Stream::piped) {
       // With -e the summary alone; how many files it counts is the extractor's matter.
-      EXPECT_TRUE(std::regex_match(r.err, std::regex(extracts ? kWholeSummary : ""))) << r.err;
+      EXPECT_TRUE(extracts ? is_whole_summary(r.err) : r.err.empty()) << r.err;
     }
     EXPECT_EQ(files_under(dir), extracts ? (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")},
                                                                                {"out/README.TXT", "hello\r\n"}})
