@@ -300,7 +300,8 @@ TEST(CliExtract, ExitStatusAndTheSummaryOnStandardError) {
   std::vector<std::uint8_t> bad = FatBuilder().image();
   bad[11] = 100;  // 100-byte sectors: the image does not open
   bad[12] = 0;
-  const std::string dir = folder_with({{"EMPTY.IMG", FatBuilder().image()}, {"BAD.IMG", bad}, {"A.IMG", readme_disk()}});
+  const std::string dir =
+      folder_with({{"EMPTY.IMG", FatBuilder().image()}, {"BAD.IMG", bad}, {"A.IMG", readme_disk()}});
   const std::string none = "brv: 0 files copied, 0 damaged, 0 not copied\n";
   const std::string missing = "brv: NOPE.IMG: no such image file\n";
   struct Case {
