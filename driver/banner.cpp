@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "             コピー先にコピー。コピー先を省略するとカレントディレ\n"
     "             クトリにコピーされる  例、-eD:\\soft\\ \n"
     "         -2  強制2HDモード\n"
-    "         -d  強制DCUモード\n";
+    "         -d  強制DCUモード\n"
+    "         -n  既存のファイルを上書きしない\n";
 
 }  // namespace
 

@@ -12,13 +12,12 @@
 
 namespace {
 
-void report_missing(const std::string& argument) {
-  std::fprintf(stderr, "brv: %s: no such image file\n", argument.c_str());
-}
+void report_error(const std::string& line) { std::fputs(line.c_str(), stderr); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  brv::open_closed_std_streams();
   brv::install_terminal_restore();
   brv::install_interrupt_handlers();
   const bool sjis = brv::terminal_is_shift_jis();
@@ -27,8 +26,11 @@ int main(int argc, char** argv) {
   brv::Console console(out, in, sjis);
   brv::PosixHost host(!sjis);
   const std::vector<std::string> args(argv, argv + argc);
-  const int status = brv::run_program(args, console, host, brv::expand_image_argument, report_missing);
+  const brv::ProgramServices services{brv::expand_image_argument, brv::is_directory, report_error};
+  const int status = brv::run_program(args, console, host, services);
   console.finish();
-  if (const int sig = brv::interrupting_signal()) brv::end_by_signal(sig);
-  return status;
+  const int sig = brv::interrupting_signal();
+  const int final_status = brv::status_after_output(status, out.error(), sig, report_error);
+  if (sig != 0) brv::end_by_signal(sig);
+  return final_status;
 }

@@ -19,6 +19,8 @@ Options parse_options(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i)
     if (match_pattern(args[i], "-d")) o.opt_force_dcu = true;
   for (std::size_t i = 1; i < args.size(); ++i)
+    if (match_pattern(args[i], "-n")) o.opt_never_overwrite = true;
+  for (std::size_t i = 1; i < args.size(); ++i)
     if (args[i].empty() || args[i][0] != '-') o.image_arguments.push_back(args[i]);
   return o;
 }

@@ -12,7 +12,8 @@ struct Options : SessionOptions {
   std::vector<std::string> image_arguments;
 };
 
-// Four passes over the arguments (after argument 0): "-h", "-e*", "-2", "-d".
+// Five passes over the arguments (after argument 0): "-h", "-e*", "-2", "-d",
+// "-n".
 // Anything else that begins with '-' is ignored.
 Options parse_options(const std::vector<std::string>& args);
 

@@ -1,5 +1,9 @@
 #include "driver/run.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include "driver/banner.h"
 #include "driver/options.h"
 #include "host/interrupt.h"
@@ -12,10 +16,35 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+enum class BatchEnd { last_image, ended, interrupted };
+
+// One run_image per image file of every argument, in order, until `end` or
+// an interruption.
+BatchEnd run_images(Session& session, const std::vector<std::string>& arguments, const ProgramServices& services,
+                    RunRecord& record) {
+  Console& console = session.console;
+  for (const auto& argument : arguments) {
+    const auto files = services.expand(argument);
+    if (files.empty()) {
+      record.missing = true;
+      services.report("brv: " + argument + ": no such image file\n");
+      continue;
+    }
+    for (const auto& path : files) {
+      console.print("\nbrv : ");
+      console.print_host(path);
+      console.print("\n\n");
+      if (run_image(session, path) == RunOutcome::ended) return BatchEnd::ended;
+      if (interrupting_signal() != 0) return BatchEnd::interrupted;
+    }
+  }
+  return BatchEnd::last_image;
+}
+
 }  // namespace
 
 int run_program(const std::vector<std::string>& args, Console& console, Host& host,
-                std::vector<std::string> (*expand)(const std::string&), MissingReporter report_missing) {
+                const ProgramServices& services) {
   print_banner(console);
   const Options options = parse_options(args);
   if (options.opt_help || options.image_arguments.empty()) {
@@ -23,26 +52,45 @@ int run_program(const std::vector<std::string>& args, Console& console, Host& ho
     return options.opt_help ? kExitOk : kExitUsage;
   }
 
-  Session session(options, console, host);
-  bool missing = false;
-  for (const auto& argument : options.image_arguments) {
-    const auto files = expand(argument);
-    if (files.empty()) {
-      missing = true;
-      report_missing(argument);
-      continue;
-    }
-    for (const auto& path : files) {
-      console.print("\nbrv : ");
-      console.print_host(path);
-      console.print("\n\n");
-      if (run_image(session, path) == RunOutcome::ended) return kExitOk;
-      if (interrupting_signal() != 0) return kExitFailure;
+  if (options.opt_extract) {
+    for (const auto& argument : options.image_arguments) {
+      if (!services.is_directory(argument)) continue;
+      services.report("brv: " + argument + " is a directory; give the destination of -e as -e" + argument + "\n");
+      return kExitUsage;
     }
   }
-  if (missing) return kExitFailure;
-  if (options.opt_extract && session.had_failure) return kExitFailure;
+
+  Session session(options, console, host);
+  RunRecord record;
+  const BatchEnd end = run_images(session, options.image_arguments, services, record);
+  if (options.opt_extract) {
+    // What went to standard output comes before the summary.
+    console.finish();
+    services.report(extract_summary(session.copies));
+  }
+  if (end == BatchEnd::ended) return kExitOk;
+  if (end == BatchEnd::interrupted) return kExitFailure;
+  record.had_failure = session.had_failure;
+  record.copies_reported = session.copies.reported;
+  return status_after_images(options.opt_extract, record);
+}
+
+int status_after_images(bool extract, const RunRecord& record) {
+  if (record.missing) return kExitFailure;
+  if (extract && (record.had_failure || record.copies_reported)) return kExitFailure;
   return kExitOk;
+}
+
+std::string extract_summary(const CopyRecord& copies) {
+  return format_text("brv: %llu files copied, %llu damaged, %llu not copied\n",
+                     static_cast<unsigned long long>(copies.copied), static_cast<unsigned long long>(copies.damaged),
+                     static_cast<unsigned long long>(copies.not_copied));
+}
+
+int status_after_output(int status, int write_error, int signal, const ErrorReporter& report) {
+  if (write_error == 0 || (write_error == EPIPE && signal == SIGPIPE)) return status;
+  report(std::string("brv: can't write standard output: ") + std::strerror(write_error) + "\n");
+  return status == kExitOk ? kExitFailure : status;
 }
 
 }  // namespace brv

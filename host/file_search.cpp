@@ -32,6 +32,11 @@ std::vector<std::string> expand_image_argument(const std::string& argument) {
   return files;
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::vector<std::string> glob_names(const std::string& pattern) { return run_glob(pattern, GLOB_MARK); }
 
 }  // namespace brv

@@ -9,6 +9,9 @@ namespace brv {
 // Directories and other non-regular files are left out.
 std::vector<std::string> expand_image_argument(const std::string& argument);
 
+// Whether `path` names a directory (through symbolic links).
+bool is_directory(const std::string& path);
+
 // glob(3) of a pattern: every match, directories marked with a trailing '/'.
 std::vector<std::string> glob_names(const std::string& pattern);
 

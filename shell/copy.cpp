@@ -1,3 +1,4 @@
+#include "host/home_path.h"
 #include "shell/batch_extract.h"
 #include "shell/command.h"
 
@@ -15,6 +16,7 @@ std::string word_at(const std::string& text, std::size_t from) {
 
 // "copy pattern [destination]": the pattern starts right after "copy ", the
 // destination after the spaces that follow it; anything later is ignored.
+// A destination "~" or "~/..." is under $HOME.
 CommandOutcome command_copy(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
   const std::string pattern = word_at(line.image, line.argument_at);
@@ -24,7 +26,7 @@ CommandOutcome command_copy(Session& session, const TypedLine& line) {
     after = line.typed.find_first_not_of(' ', after);
     if (after != std::string::npos) destination = word_at(line.typed, after);
   }
-  copy_out(session, pattern, session.cwd.cluster(), destination_prefix(destination));
+  copy_out(session, pattern, session.cwd.cluster(), destination_prefix(expand_home(destination)));
   return CommandOutcome::prompt;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "host/home_path.h"
 #include "shell/command.h"
 #include "shell/wide_listing.h"
 
@@ -11,7 +12,8 @@ constexpr std::string_view kHint = "?filenameでファイルの検索（ワイ�
 }  // namespace
 
 // A file chooser: "?pattern" lists the host's files that match, and any
-// other answer is opened as the new image, in place of the one open now.
+// other answer is opened as the new image, in place of the one open now
+// ("~" or "~/..." under $HOME).
 CommandOutcome command_open(Session& session, const TypedLine&) {
   Console& console = session.console;
   console.print_text_line(kHint);
@@ -26,7 +28,7 @@ CommandOutcome command_open(Session& session, const TypedLine&) {
       print_wide_listing(session, answer->substr(1));
       continue;
     }
-    open_session_image(session, *answer);
+    open_session_image(session, expand_home(*answer));
     return CommandOutcome::prompt;
   }
 }

@@ -1,22 +1,27 @@
 // The real binary: banner, usage, options, the image arguments and their
 // expansion, exit statuses, and whole runs through a pipe in both codesets.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/fat_builder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
 
-
-
-
+namespace fs = std::filesystem;
 
 constexpr const char* kReadmeListing =
     "README   TXT        7 95-03-03   12:34\n"
@@ -24,6 +29,15 @@ constexpr const char* kReadmeListing =
 constexpr const char* kEmptyListing = "        0 個               0 バイトのファイルがあります\n\n";
 
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+
+// Whether `err` is the summary of an -e run that copied its files whole,
+// however many.
+bool is_whole_summary(const std::string& err) {
+  const std::string head = "brv: ", tail = " files copied, 0 damaged, 0 not copied\n";
+  if (!err.starts_with(head) || !err.ends_with(tail) || err.size() <= head.size() + tail.size()) return false;
+  const std::string count = err.substr(head.size(), err.size() - head.size() - tail.size());
+  return count.find_first_not_of("0123456789") == std::string::npos;
+}
 const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
 
 std::string heading(const std::string& path) { return "\nbrv : " + path + "\n\n"; }
@@ -98,6 +112,84 @@ std::vector<std::string> headings_in(const std::string& out) {
   return paths;
 }
 
+
+// What one standard descriptor of the binary is.
+enum class Stream { piped, closed, dev_full, broken_pipe };
+
+struct Streams {
+  Stream in = Stream::piped, out = Stream::piped, err = Stream::piped;
+  bool sigpipe_blocked = false;  // a write to a broken pipe then only fails with EPIPE
+};
+
+// Runs the binary with its descriptors 0, 1 and 2 set up as `streams` says,
+// and SIGPIPE at its default as a shell leaves it (or blocked): piped input
+// comes from `input`, piped output is collected.
+ProcessResult run_brv_on(const std::vector<std::string>& args, Streams streams, const std::string& input,
+                         const std::string& cwd, const std::vector<std::string>& env = kUtf8) {
+  const std::string capture = make_temp_dir();
+  write_text(capture + "/in", input);
+  const auto source = [&](Stream s, const std::string& name) {
+    int fd = -1;
+    if (s == Stream::piped)
+      fd = name == "in" ? open((capture + "/in").c_str(), O_RDONLY | O_CLOEXEC)
+                        : open((capture + "/" + name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (s == Stream::dev_full) fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (s == Stream::broken_pipe) {
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) != 0) return -1;
+      close(p[0]);
+      fd = p[1];
+    }
+    if (fd < 0) return fd;
+    // Above 2, whatever this process has open there.
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    close(fd);
+    return high;
+  };
+  const int fds[3] = {source(streams.in, "in"), source(streams.out, "out"), source(streams.err, "err")};
+  BrvCommand command(args, env);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (int target = 0; target < 3; ++target) {
+      if (fds[target] >= 0) {
+        dup2(fds[target], target);
+      } else {
+        close(target);
+      }
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (streams.sigpipe_blocked) {
+      sigset_t pipe_only;
+      sigemptyset(&pipe_only);
+      sigaddset(&pipe_only, SIGPIPE);
+      sigprocmask(SIG_BLOCK, &pipe_only, nullptr);
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(BRV_BINARY, command.argv(), command.envp());
+    _exit(127);
+  }
+  for (const int fd : fds)
+    if (fd >= 0) close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProcessResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (streams.out == Stream::piped) r.out = read_all(capture + "/out");
+  if (streams.err == Stream::piped) r.err = read_all(capture + "/err");
+  std::error_code ec;
+  fs::remove_all(capture, ec);
+  return r;
+}
+
+// Every regular file under `root`, by its path below it, with its bytes.
+std::map<std::string, std::string> files_under(const std::string& root) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(root, ec))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = read_all(e.path().string());
+  return files;
+}
+
 TEST(CliBanner, ComesFirstInEitherCodesetAndEndsWithALineEnd) {
   for (const auto& env : {kUtf8, kShiftJis}) {
     SCOPED_TRACE(env[0]);
@@ -120,6 +212,7 @@ TEST(CliUsage, IsShownWithoutAnImageOrWithDashHAndNothingIsOpened) {
       {{"-e"}, 2},
       {{"-x"}, 2},
       {{"-e", "-2", "-d"}, 2},
+      {{"-n"}, 2},
       {{"-h", "A.IMG"}, 0},
       {{"-H", "A.IMG"}, 0},
       {{"A.IMG", "-h"}, 0},
@@ -136,6 +229,107 @@ TEST(CliUsage, IsShownWithoutAnImageOrWithDashHAndNothingIsOpened) {
       EXPECT_EQ(after_banner(r.out), usage + "\n");
       EXPECT_EQ(r.err, "");
     }
+  }
+}
+
+TEST(CliStreams, ClosedStandardDescriptorsAreNeitherReadNorWrittenAsFiles) {
+  struct Case {
+    const char* name;
+    Streams streams;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"stdin closed at the prompt", {Stream::closed, Stream::piped, Stream::piped}, {"A.IMG"}},
+      {"stdin and stdout closed, -e", {Stream::closed, Stream::closed, Stream::piped}, {"-eout", "A.IMG"}},
+      {"stdout closed, -e", {Stream::piped, Stream::closed, Stream::piped}, {"-eout", "A.IMG"}},
+      {"all three closed, -e", {Stream::closed, Stream::closed, Stream::closed}, {"-eout", "A.IMG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+    const ProcessResult r = run_brv_on(c.args, c.streams, "", dir);
+    EXPECT_EQ(r.status, 0);
+    if (c.streams.out == Stream::piped) {
+      // The prompt meets the end of input at once, not the image's bytes.
+      EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>");
+    }
+    const bool extracts = c.args[0] == "-eout";
+    if (c.streams.err == Stream::piped) {
+      // With -e the summary alone; how many files it counts is the extractor's matter.
+      EXPECT_TRUE(extracts ? is_whole_summary(r.err) : r.err.empty()) << r.err;
+    }
+    EXPECT_EQ(files_under(dir), extracts ? (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")},
+                                                                               {"out/README.TXT", "hello\r\n"}})
+                                         : (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")}}));
+  }
+}
+
+TEST(CliStreams, AFailedWriteOfStandardOutputIsReportedOnceAndMakesTheStatusOne) {
+  const std::string full = "brv: can't write standard output: No space left on device\n";
+  struct Case {
+    const char* name;
+    Streams streams;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"full, then end", {Stream::piped, Stream::dev_full}, {"A.IMG"}, "dir\nend\n", 1, full},
+      {"full, then the end of input", {Stream::piped, Stream::dev_full}, {"A.IMG"}, "", 1, full},
+      {"full, the usage of -h", {Stream::piped, Stream::dev_full}, {"-h"}, "", 1, full},
+      {"full, the usage for lack of an image", {Stream::piped, Stream::dev_full}, {}, "", 2, full},
+      {"full, and a missing image", {Stream::piped, Stream::dev_full}, {"NOPE.IMG", "A.IMG"}, "close\n", 1,
+       "brv: NOPE.IMG: no such image file\n" + full},
+      {"a closed pipe ends the run by SIGPIPE", {Stream::piped, Stream::broken_pipe}, {"A.IMG"}, "dir\ndir\n",
+       128 + SIGPIPE, ""},
+      {"a closed pipe with SIGPIPE blocked is a failed write",
+       {Stream::piped, Stream::broken_pipe, Stream::piped, true}, {"A.IMG"}, "dir\nend\n", 1,
+       "brv: can't write standard output: Broken pipe\n"},
+  };
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult r = run_brv_on(c.args, c.streams, c.input, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(CliExtract, ExitStatusAndTheSummaryOnStandardError) {
+  std::vector<std::uint8_t> bad = FatBuilder().image();
+  bad[11] = 100;  // 100-byte sectors: the image does not open
+  bad[12] = 0;
+  const std::string dir =
+      folder_with({{"EMPTY.IMG", FatBuilder().image()}, {"BAD.IMG", bad}, {"A.IMG", readme_disk()}});
+  const std::string none = "brv: 0 files copied, 0 damaged, 0 not copied\n";
+  const std::string missing = "brv: NOPE.IMG: no such image file\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Streams streams;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"an empty image copies whole", {"-eout", "EMPTY.IMG"}, {}, 0, none},
+      {"an image that does not open", {"-eout", "BAD.IMG"}, {}, 1, none},
+      {"then one that does", {"-eout", "BAD.IMG", "EMPTY.IMG"}, {}, 1, none},
+      {"a missing image", {"-eout", "NOPE.IMG", "EMPTY.IMG"}, {}, 1, missing + none},
+      {"only a missing image", {"-eout", "NOPE.IMG"}, {}, 1, missing + none},
+      {"standard output full", {"-eout", "EMPTY.IMG"}, {Stream::piped, Stream::dev_full}, 1,
+       none + "brv: can't write standard output: No space left on device\n"},
+      {"standard output a closed pipe", {"-eout", "EMPTY.IMG"}, {Stream::piped, Stream::broken_pipe}, 128 + SIGPIPE,
+       none},
+      {"without -e an image that does not open is 0", {"BAD.IMG"}, {}, 0, ""},
+      {"without -e a missing image is 1", {"NOPE.IMG", "A.IMG"}, {}, 1, missing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // -e reads no input; at the prompt, "close" ends the last image.
+    const ProcessResult r = run_brv_on(c.args, c.streams, "close\n", dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
@@ -221,6 +415,36 @@ TEST(CliArguments, ExitStatusesAndWhichImagesAreHandled) {
     if (c.handled.empty()) {
       EXPECT_EQ(rest, "");
     }
+  }
+}
+
+TEST(CliArguments, WithDashEADirectoryArgumentStopsTheRunBeforeAnythingIsWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-e", "out", "A.IMG"}, 2, "brv: out is a directory; give the destination of -e as -eout\n"},
+      {{"A.IMG", "-E", "out/"}, 2, "brv: out/ is a directory; give the destination of -e as -eout/\n"},
+      {{"-e", "./out", "NOPE.IMG"}, 2, "brv: ./out is a directory; give the destination of -e as -e./out\n"},
+      {{"-eout", "A.IMG", "out"}, 2, "brv: out is a directory; give the destination of -e as -eout\n"},
+      {{"-h", "-e", "out", "A.IMG"}, 0, ""},
+      {{"out", "A.IMG"}, 1, "brv: out: no such image file\n"},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+    ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+    const ProcessResult r = run_brv(c.args, "close\n", kUtf8, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 2) {
+      EXPECT_EQ(after_banner(r.out), "");
+    }
+    EXPECT_EQ(files_under(dir), (std::map<std::string, std::string>{{"A.IMG", read_all(dir + "/A.IMG")}}));
   }
 }
 

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "image/file_damage.h"
+#include "shell/run_image.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/test_data.h"
@@ -199,6 +201,48 @@ TEST(CopyCommand, FailuresAreReportedAndTheCopyGoesOn) {
   EXPECT_NE(out.find("can't make directory out/SUB: a file is in the way.\n"), std::string::npos) << out;
   EXPECT_EQ(keys(rig.host.tree), (std::set<std::string>{"out/README.TXT", "out/MAKEFILE", "out/SUB"}));
   EXPECT_TRUE(rig.session.had_failure);
+}
+
+// A fake host that also notes what each destination is told to do with
+// files already there.
+class ExistingRecorder : public FakeHost {
+ public:
+  std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) override {
+    asked.push_back(existing);
+    return FakeHost::destination(prefix, existing);
+  }
+  std::vector<Existing> asked;
+};
+
+TEST(CopyCommand, DashNKeepsExistingFilesAtThePromptAndWithDashE) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string script;
+    std::vector<Existing> asked;
+  };
+  const Row rows[] = {
+      {{"brv", "A.IMG"}, "copy * out\ncopy *.TXT\nend\n", {Existing::replace, Existing::replace}},
+      {{"brv", "-n", "A.IMG"}, "copy * out\ncopy *.TXT\nend\n", {Existing::keep, Existing::keep}},
+      {{"brv", "A.IMG", "-N"}, "copy * out\nend\n", {Existing::keep}},
+      {{"brv", "-eout", "A.IMG"}, "", {Existing::replace}},
+      {{"brv", "-n", "-eout", "A.IMG"}, "", {Existing::keep}},
+      {{"brv", "-nx", "-eout", "A.IMG"}, "", {Existing::replace}},
+  };
+  for (const auto& row : rows) {
+    std::string shown;
+    for (const auto& a : row.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Options options = parse_options(row.args);
+    StringSink out;
+    ScriptInput in(row.script);
+    Console console(out, in, false);
+    ExistingRecorder host;
+    host.images["A.IMG"] = sample_disk();
+    Session session(options, console, host);
+    run_image(session, "A.IMG");
+    EXPECT_EQ(host.asked, row.asked);
+    EXPECT_EQ(keys(host.tree).count("out/README.TXT"), 1u);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/run.h"
 
 namespace brv::testing {
 namespace {
@@ -14,30 +16,34 @@ struct OptionsCase {
   bool extract;
   bool force_2hd;
   bool force_dcu;
+  bool never_overwrite;
   std::string dest;
   std::vector<std::string> images;
 };
 
-// Four passes over every argument: "-h", "-e*", "-2", "-d". Case folds for
-// the option letter only; whatever follows "-e" is kept as typed.
-TEST(Options, FourPassesOverEveryArgument) {
+// Five passes over every argument: "-h", "-e*", "-2", "-d", "-n". Case folds
+// for the option letter only; whatever follows "-e" is kept as typed.
+TEST(Options, FivePassesOverEveryArgument) {
   const OptionsCase cases[] = {
-      {{}, false, false, false, false, "", {}},
-      {{"-e"}, false, true, false, false, "", {}},
-      {{"-h", "DISK.DCU"}, true, false, false, false, "", {"DISK.DCU"}},
-      {{"-H", "DISK.DCU"}, true, false, false, false, "", {"DISK.DCU"}},
-      {{"-hx", "DISK.DCU"}, false, false, false, false, "", {"DISK.DCU"}},
-      {{"-x", "DISK.DCU"}, false, false, false, false, "", {"DISK.DCU"}},
-      {{"DISK.DCU", "-e"}, false, true, false, false, "", {"DISK.DCU"}},
-      {{"-eA:/OUT", "-eB:", "X.DCU"}, false, true, false, false, "B:", {"X.DCU"}},
-      {{"-eA:/OUT", "X.DCU", "-e"}, false, true, false, false, "", {"X.DCU"}},
-      {{"-Eb:/out/", "X.DCU"}, false, true, false, false, "b:/out/", {"X.DCU"}},
-      {{"-eD:\\soft\\", "X.DCU"}, false, true, false, false, "D:\\soft\\", {"X.DCU"}},
-      {{"-e-h", "X.DCU"}, false, true, false, false, "-h", {"X.DCU"}},
-      {{"X.DCU", "-2", "-D"}, false, false, true, true, "", {"X.DCU"}},
-      {{"-2x", "-dd", "-", "--", "X.DCU"}, false, false, false, false, "", {"X.DCU"}},
-      {{"-d", "-h", "-e/tmp/x", "-2", "X"}, true, true, true, true, "/tmp/x", {"X"}},
-      {{"A.DCU", "-2", "b/B.IMG", "C.DCU"}, false, false, true, false, "", {"A.DCU", "b/B.IMG", "C.DCU"}},
+      {{}, false, false, false, false, false, "", {}},
+      {{"-e"}, false, true, false, false, false, "", {}},
+      {{"-h", "DISK.DCU"}, true, false, false, false, false, "", {"DISK.DCU"}},
+      {{"-H", "DISK.DCU"}, true, false, false, false, false, "", {"DISK.DCU"}},
+      {{"-hx", "DISK.DCU"}, false, false, false, false, false, "", {"DISK.DCU"}},
+      {{"-x", "DISK.DCU"}, false, false, false, false, false, "", {"DISK.DCU"}},
+      {{"DISK.DCU", "-e"}, false, true, false, false, false, "", {"DISK.DCU"}},
+      {{"-eA:/OUT", "-eB:", "X.DCU"}, false, true, false, false, false, "B:", {"X.DCU"}},
+      {{"-eA:/OUT", "X.DCU", "-e"}, false, true, false, false, false, "", {"X.DCU"}},
+      {{"-Eb:/out/", "X.DCU"}, false, true, false, false, false, "b:/out/", {"X.DCU"}},
+      {{"-eD:\\soft\\", "X.DCU"}, false, true, false, false, false, "D:\\soft\\", {"X.DCU"}},
+      {{"-e-h", "X.DCU"}, false, true, false, false, false, "-h", {"X.DCU"}},
+      {{"X.DCU", "-2", "-D"}, false, false, true, true, false, "", {"X.DCU"}},
+      {{"-2x", "-dd", "-", "--", "X.DCU"}, false, false, false, false, false, "", {"X.DCU"}},
+      {{"-d", "-h", "-e/tmp/x", "-2", "X"}, true, true, true, true, false, "/tmp/x", {"X"}},
+      {{"-n", "X.DCU"}, false, false, false, false, true, "", {"X.DCU"}},
+      {{"X.DCU", "-N", "-eout"}, false, true, false, false, true, "out", {"X.DCU"}},
+      {{"-nx", "-en", "-n-", "X.DCU"}, false, true, false, false, false, "n", {"X.DCU"}},
+      {{"A.DCU", "-2", "b/B.IMG", "C.DCU"}, false, false, true, false, false, "", {"A.DCU", "b/B.IMG", "C.DCU"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"brv"};
@@ -49,6 +55,7 @@ TEST(Options, FourPassesOverEveryArgument) {
     EXPECT_EQ(o.opt_extract, c.extract) << shown;
     EXPECT_EQ(o.opt_force_2hd, c.force_2hd) << shown;
     EXPECT_EQ(o.opt_force_dcu, c.force_dcu) << shown;
+    EXPECT_EQ(o.opt_never_overwrite, c.never_overwrite) << shown;
     EXPECT_EQ(o.extract_dest, c.dest) << shown;
     EXPECT_EQ(o.image_arguments, c.images) << shown;
   }
@@ -61,6 +68,46 @@ TEST(Options, ProgramNameIsNeverAnOption) {
   EXPECT_FALSE(o.opt_extract);
   EXPECT_EQ(o.extract_dest, "");
   EXPECT_TRUE(parse_options({"IMG"}).image_arguments.empty());
+}
+
+// With -e every report makes the status 1; without, only a missing image.
+TEST(ExitStatus, AfterTheLastImage) {
+  struct Row {
+    bool extract, missing, had_failure, copies_reported;
+    int status;
+  };
+  const Row rows[] = {
+      {false, false, false, false, 0}, {false, true, false, false, 1}, {false, false, true, false, 0},
+      {false, false, false, true, 0},  {true, false, false, false, 0}, {true, true, false, false, 1},
+      {true, false, true, false, 1},   {true, false, false, true, 1},  {true, true, true, true, 1},
+  };
+  for (const auto& row : rows) {
+    const RunRecord record{row.missing, row.had_failure, row.copies_reported};
+    EXPECT_EQ(status_after_images(row.extract, record), row.status)
+        << "extract " << row.extract << ", missing " << row.missing << ", failure " << row.had_failure
+        << ", reported " << row.copies_reported;
+  }
+}
+
+TEST(ExitStatus, TheSummaryOfAnExtraction) {
+  struct Row {
+    std::uint64_t copied, damaged, not_copied;
+    const char* line;
+  };
+  const Row rows[] = {
+      {0, 0, 0, "brv: 0 files copied, 0 damaged, 0 not copied\n"},
+      {1, 0, 0, "brv: 1 files copied, 0 damaged, 0 not copied\n"},
+      {12, 3, 4, "brv: 12 files copied, 3 damaged, 4 not copied\n"},
+      {UINT64_MAX, UINT64_MAX - 1, 1ull << 32,
+       "brv: 18446744073709551615 files copied, 18446744073709551614 damaged, 4294967296 not copied\n"},
+  };
+  for (const auto& row : rows) {
+    CopyRecord copies;
+    copies.copied = row.copied;
+    copies.damaged = row.damaged;
+    copies.not_copied = row.not_copied;
+    EXPECT_EQ(extract_summary(copies), row.line);
+  }
 }
 
 }  // namespace

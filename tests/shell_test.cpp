@@ -3,6 +3,8 @@
 // commands without an image, in both terminal codesets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,94 @@ TEST(PromptOpen, TheEndOfInputAtTheChooserEndsTheRun) {
   EXPECT_EQ(r.outcome, RunOutcome::ended);
   EXPECT_EQ(r.out, kReport2hd + kPromptA + kOpenHint + "\n" + "File name:" + kPromptA);
   EXPECT_FALSE(rig.session.image.is_open());
+}
+
+// HOME set to `value` (unset for nullptr) while it lives, then as it was.
+class HomeIs {
+ public:
+  explicit HomeIs(const char* value) {
+    if (const char* old = std::getenv("HOME")) saved_ = old;
+    if (value != nullptr) {
+      setenv("HOME", value, 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+  ~HomeIs() {
+    if (saved_) {
+      setenv("HOME", saved_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+  HomeIs(const HomeIs&) = delete;
+  HomeIs& operator=(const HomeIs&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(PromptHome, ATildeCopyDestinationIsUnderHomeAndTheDashEDestinationIsNot) {
+  struct Row {
+    const char* home;
+    bool extract;       // the text is the -e destination, not typed after copy
+    std::string text;
+    std::string copied;  // where README.TXT went
+  };
+  const Row rows[] = {
+      {"/h/me", false, "~", "/h/me/README.TXT"},
+      {"/h/me", false, "~/", "/h/me/README.TXT"},
+      {"/h/me", false, "~/out", "/h/me/out/README.TXT"},
+      {"/h/me", false, "~/out/~", "/h/me/out/~/README.TXT"},
+      {"/h/me", false, "~me/out", "~me/out/README.TXT"},
+      {"/h/me", false, "a/~", "a/~/README.TXT"},
+      {"/h/me", false, "~~", "~~/README.TXT"},
+      {"/h/me", false, "./~", "./~/README.TXT"},
+      {nullptr, false, "~/out", "~/out/README.TXT"},
+      {"", false, "~", "~/README.TXT"},
+      {"/h/me", true, "~/out", "~/out/README.TXT"},
+      {"/h/me", true, "~", "~/README.TXT"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.home ? row.home : "(unset)") + (row.extract ? " -e" : " copy ") + row.text);
+    const HomeIs home(row.home);
+    Options options;
+    options.opt_extract = row.extract;
+    options.extract_dest = row.text;
+    ShellRig rig(false, options);
+    rig.host.images["A.IMG"] = disk_with_readme();
+    run_script(rig, "A.IMG", row.extract ? "" : "copy *.TXT " + row.text + "\nend\n");
+    std::vector<std::string> paths;
+    for (const auto& [path, file] : rig.host.tree.files) paths.push_back(path);
+    EXPECT_EQ(paths, std::vector<std::string>{row.copied});
+  }
+}
+
+TEST(PromptHome, ATildeOpenAnswerIsUnderHomeAndAChooserPatternIsNot) {
+  struct Row {
+    const char* home;
+    std::string answer;
+    std::string after;  // what follows "File name:"
+  };
+  const std::string opened = kReport2hd + std::string("/h/me/B.IMG\\>");
+  const Row rows[] = {
+      {"/h/me", "~/B.IMG", opened},
+      {"/h/me", "~", "can't open /h/me\n" + kNoFilePrompt},
+      {"/h/me", "~me/B.IMG", "can't open ~me/B.IMG\n" + kNoFilePrompt},
+      {"/h/me", "x/~/B.IMG", "can't open x/~/B.IMG\n" + kNoFilePrompt},
+      {nullptr, "~/B.IMG", "can't open ~/B.IMG\n" + kNoFilePrompt},
+      {"", "~/B.IMG", "can't open ~/B.IMG\n" + kNoFilePrompt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.home ? row.home : "(unset)") + " " + row.answer);
+    const HomeIs home(row.home);
+    ShellRig rig;
+    rig.host.images["A.IMG"] = disk_with_readme();
+    rig.host.images["/h/me/B.IMG"] = disk_with_notes();
+    const Transcript r = run_script(rig, "A.IMG", "open\n?~/*\n" + row.answer + "\n");
+    EXPECT_EQ(r.out, kReport2hd + kPromptA + kOpenHint + "\n" + "File name:" + "File name:" + row.after);
+    EXPECT_EQ(rig.host.listed_patterns, std::vector<std::string>{"~/*"});
+  }
 }
 
 }  // namespace

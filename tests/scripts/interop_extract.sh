@@ -42,14 +42,17 @@ same_tree() {
 }
 
 # brv_extract TAG DEST IMAGE...: runs `brv -eDEST`, which must succeed with
-# nothing amiss.  BRV_LOG gets its output.
+# nothing amiss.  BRV_LOG gets its output and standard error.
 BRV_LOG=$WORK/brv.log
 brv_extract() {
   local tag=$1 dest=$2 status=0
   shift 2
   "$BRV" "-e$dest" "$@" >"$BRV_LOG" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "$tag: brv -e$dest exited with $status: $(tail -5 "$BRV_LOG")"
-  if grep -aE "can't|damag|not copied|in the way|not followed|error" "$BRV_LOG" >"$WORK/bad"; then
+  # The summary that ends the run must say nothing was damaged or left out.
+  local whole='^brv: [0-9]+ files copied, 0 damaged, 0 not copied$'
+  tail -n 1 "$BRV_LOG" | grep -aqE "$whole" || fail "$tag: brv's last line is no whole summary: $(tail -1 "$BRV_LOG")"
+  if grep -avE "$whole" "$BRV_LOG" | grep -aE "can't|damag|not copied|in the way|not followed|error" >"$WORK/bad"; then
     fail "$tag: brv reported trouble:"
     cat "$WORK/bad" >&2
   fi
