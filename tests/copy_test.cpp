@@ -384,7 +384,10 @@ TEST(CopyBinary, SeveralImagesShareOneDestination) {
   second.add_file(0, "B.TXT", "from the second image");
   write_file(p.root + "/images/B.IMG", second.image());
   const auto r = run_brv({"-eout", p.image, p.root + "/images/B.IMG"}, "", kUtf8, p.work);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // B.TXT of the second image replaces the first image's: said, and the
+  // copy is not whole.
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("out/B.TXT replaces the file copied from " + p.image + ".\n"), std::string::npos) << r.out;
   EXPECT_EQ(read_all(p.work + "/out/SECOND.TXT"), "second");
   EXPECT_EQ(read_all(p.work + "/out/B.TXT"), "from the second image");
   EXPECT_EQ(read_all(p.work + "/out/SUB/IN.TXT"), "inside");
@@ -455,8 +458,8 @@ struct StatusRow {
 TEST(CopyBinary, ExitStatusOfBatchExtraction) {
   const StatusRow rows[] = {
       {"all good", 0},          {"an image that is missing", 1}, {"an image that does not open", 1},
-      {"a file that can't be written", 1}, {"a damaged file, written with holes", 0},
-      {"a directory loop, skipped", 0},
+      {"a file that can't be written", 1}, {"a damaged file, written with holes", 1},
+      {"a directory loop, skipped", 1},
   };
   for (const auto& row : rows) {
     Place p;
