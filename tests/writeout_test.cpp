@@ -58,6 +58,27 @@ TEST(WriteOut, WhatStandsInTheWayIsLeftAsItIs) {
   }
 }
 
+// -n: files already in the destination stay as they are, each one said.
+TEST(WriteOut, NeverOverwriteKeepsExistingFiles) {
+  const std::string dir = make_temp_dir();
+  FatBuilder disk;
+  disk.add_file(0, "OLD.TXT", "from the image");
+  disk.add_file(0, "NEW.TXT", "new");
+  write_file(dir + "/DISK.IMG", disk.image());
+  for (const std::string option : {"-n", "-N"}) {
+    SCOPED_TRACE(option);
+    const std::string out = "out" + option;
+    ASSERT_EQ(mkdir((dir + "/" + out).c_str(), 0755), 0);
+    write_text(dir + "/" + out + "/OLD.TXT", "was here");
+    const ProcessResult r = run_brv({option, "-e" + out, "DISK.IMG"}, "", kUtf8, dir);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\"OLD.TXT\" " + out + "/OLD.TXT exists; kept.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_all(dir + "/" + out + "/OLD.TXT"), "was here");
+    EXPECT_EQ(read_all(dir + "/" + out + "/NEW.TXT"), "new");
+    EXPECT_NE(r.err.find("brv: 1 files copied, 0 damaged, 1 not copied\n"), std::string::npos) << r.err;
+  }
+}
+
 // The image's own directory as the destination, and the disk holding a file
 // of the image's name: the image is never written over.
 TEST(WriteOut, TheImageItselfIsNeverWrittenOver) {
