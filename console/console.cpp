@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/terminal_name.h"
+
 namespace brv {
 namespace {
 
@@ -75,6 +77,24 @@ void Console::release_pending() {
 void Console::print_host(std::string_view host_text) {
   release_pending();
   emit(host_text);
+}
+
+void Console::print_name(std::string_view cp932) {
+  if (!out_.is_terminal()) {
+    print(cp932);
+    return;
+  }
+  release_pending();
+  emit(convert_ ? terminal_safe_utf8(cp932_to_utf8(cp932)) : terminal_safe_cp932(cp932));
+}
+
+void Console::print_host_name(std::string_view host_text) {
+  if (!out_.is_terminal()) {
+    print_host(host_text);
+    return;
+  }
+  release_pending();
+  emit(convert_ ? terminal_safe_utf8(host_text) : terminal_safe_cp932(host_text));
 }
 
 // A lead byte left over from image text (a file that ends in half a

@@ -44,6 +44,11 @@ class Console {
   void print_line(std::string_view cp932);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void print_host(std::string_view host_text);
+  // A name from the image, and a host path made of such names: on a
+  // terminal their control bytes show as '?'; elsewhere they go out as
+  // print() and print_host() write them.
+  void print_name(std::string_view cp932);
+  void print_host_name(std::string_view host_text);
   // The program's own texts, written in the source as UTF-8; they reach the
   // output as CP932 would, byte for byte in either codeset.
   void print_text(std::string_view utf8);

@@ -57,7 +57,11 @@ class Extractor {
     if (damage == FileDamage::none) return;
     ++record_.damaged;
     record_.reported = true;
-    console_.print(name.empty() ? "--" : "\"" + name + "\"");
+    if (name.empty()) {
+      console_.print("--");
+    } else {
+      quote(name);
+    }
     console_.print(" ");
     console_.print(damage_text(damage));
     console_.print(name.empty() ? " --\n" : "\n");
@@ -78,6 +82,13 @@ class Extractor {
     return !name.empty() && name != "." && name != "..";
   }
 
+  // "NAME", as the terminal may show it.
+  void quote(const std::string& name) {
+    console_.print("\"");
+    console_.print_name(name);
+    console_.print("\"");
+  }
+
   // Something is reported and an entry is left out.
   void not_copied() {
     ++record_.not_copied;
@@ -86,7 +97,7 @@ class Extractor {
 
   void cant_write(const std::string& path, int error) {
     console_.print("can't write ");
-    console_.print_host(path);
+    console_.print_host_name(path);
     if (error != 0) {
       console_.print(": ");
       console_.print_host(std::strerror(error));
@@ -113,7 +124,7 @@ class Extractor {
         break;
       case HostRefusal::not_a_directory:
         console_.print("can't make directory ");
-        console_.print_host(path);
+        console_.print_host_name(path);
         console_.print(": a file is in the way.\n");
         ok_ = false;
         return;
@@ -122,7 +133,7 @@ class Extractor {
         cant_write(path, dest.error());
         return;
     }
-    console_.print_host(path);
+    console_.print_host_name(path);
     console_.print(reason);
     if (why != HostRefusal::exists) ok_ = false;
   }
@@ -142,7 +153,8 @@ class Extractor {
   void refuse_directory(std::uint16_t first, const std::string& name, const char* why) {
     not_copied();
     if (!refused_dirs_.insert(first).second) return;
-    console_.print("\"" + name + "\" " + why + "\n");
+    quote(name);
+    console_.print(std::string(" ") + why + "\n");
   }
 
   void copy_directory(const DirEntry& e, const std::string& name, std::uint16_t dir_cluster, HostDir& dest,
@@ -174,7 +186,8 @@ class Extractor {
     }
     if (record_.claim(node, name, walk_, image_index_).same_walk) {
       not_copied();
-      console_.print("\"" + name + "\" has the same name as an entry before it; not copied.\n");
+      quote(name);
+      console_.print(" has the same name as an entry before it; not copied.\n");
       return;
     }
     HostRefusal why = HostRefusal::none;
@@ -245,7 +258,8 @@ class Extractor {
   }
 
   void copy_file(const DirEntry& e, const std::string& name, HostDir& dest, std::uint32_t node) {
-    console_.print("\"" + name + "\" ");
+    quote(name);
+    console_.print(" ");
     if (!writable_name(name)) {
       not_copied();
       cant_write(dest.path_of(name), 0);
@@ -321,9 +335,9 @@ class Extractor {
     }
     if (claim.other_image) {
       record_.reported = true;
-      console_.print_host(path);
+      console_.print_host_name(path);
       console_.print(" replaces the file copied from ");
-      console_.print_host(record_.image_path(*claim.other_image));
+      console_.print_host_name(record_.image_path(*claim.other_image));
       console_.print(".\n");
     }
   }
