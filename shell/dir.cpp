@@ -12,10 +12,9 @@ namespace {
 constexpr const char* kTrailer = "%9u 個     %11llu バイトのファイルがあります\n\n";
 constexpr unsigned kPageEntries = 20;
 
-std::string entry_line(const DirEntry& e) {
-  std::string line(e.name.begin(), e.name.end());
-  line.push_back(' ');
-  line.append(e.extension.begin(), e.extension.end());
+// The line of an entry after its name and extension fields.
+std::string entry_rest(const DirEntry& e) {
+  std::string line;
   if (e.is_directory()) {
     line += " <DIR>    ";
   } else if (e.is_volume()) {
@@ -40,7 +39,11 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
   Console& console = session.console;
   const FileDamage damage = walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     ++count;
-    console.print(entry_line(e));
+    std::string name(e.name.begin(), e.name.end());
+    name.push_back(' ');
+    name.append(e.extension.begin(), e.extension.end());
+    console.print_name(name);
+    console.print(entry_rest(e));
     if (!e.is_directory() && !e.is_volume()) total += e.size;
     if (paging && count % kPageEntries == 0) console.pause_for_key();
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
