@@ -560,9 +560,12 @@ TEST_P(ListingCodeset, CatPagesTwentyLinesCountingTheHeadingsThree) {
       {"37 lines", numbered(1, 37), numbered(1, 17) + P + numbered(18, 37) + P, 2},
       {"38 lines", numbered(1, 38), numbered(1, 17) + P + numbered(18, 37) + P + numbered(38, 38) + P, 3},
       {"57 lines", numbered(1, 57), numbered(1, 17) + P + numbered(18, 37) + P + numbered(38, 57) + P, 3},
-      {"no line end at all", "abc", "abc" + P, 1},
-      {"last line without line end", numbered(1, 2) + "tail", numbered(1, 2) + "tail" + P, 1},
-      {"17 lines then text without line end", numbered(1, 17) + "tail", numbered(1, 17) + P + "tail", 1},
+      // A last line without a line end is ended before the pause, which would erase it.
+      {"no line end at all", "abc", "abc\n" + P, 1},
+      {"last line without line end", numbered(1, 2) + "tail", numbered(1, 2) + "tail\n" + P, 1},
+      {"17 lines then text without line end", numbered(1, 17) + "tail", numbered(1, 17) + P + "tail\n" + P, 2},
+      {"the line end added fills the page", numbered(1, 16) + "tail", numbered(1, 16) + "tail\n" + P, 1},
+      {"a last line ended by a lone CR", "abc\r", "abc\r\n" + P, 1},
       {"CRLF lines count by their LF", numbered(1, 17, "\r\n"), numbered(1, 17, "\r\n") + P, 1},
       {"18 CRLF lines", numbered(1, 18, "\r\n"), numbered(1, 17, "\r\n") + P + numbered(18, 18, "\r\n") + P, 2},
       {"a lone CR ends no line", numbered(1, 30, "\r") + "\n", numbered(1, 30, "\r") + "\n" + P, 1},
@@ -587,7 +590,7 @@ TEST_P(ListingCodeset, CatShowsEveryMatchingFileInDirectoryOrder) {
   disk.add_file(0, "A.TXT", numbered(1, 17));
   disk.add_file(0, "D.TXT", "four\n");
   const std::string P = pause();
-  const std::string shown = heading("       B.TXT") + "two\nthree" + P +        //
+  const std::string shown = heading("       B.TXT") + "two\nthree\n" + P +      //
                             heading("       A.TXT") + numbered(1, 17) + P +  // the page is full: no pause after it
                             heading("       D.TXT") + "four\n" + P;
   EXPECT_EQ(run(disk, "cat *.txt\nxxxend\n"), kPrompt + shown + kPrompt);
@@ -759,7 +762,7 @@ TEST(ListingCat, BrokenShiftJisInAFilePassesThroughUnchanged) {
   const std::string contents = std::string("ok\x82\n") + "end\x83";
   disk.add_file(0, "BAD.TXT", contents);
   EXPECT_EQ(plain_run(disk, "cat bad.txt\nxend\n"),
-            kPrompt + heading("     BAD.TXT") + contents + kPauseText + "\r\033[K" + kPrompt);
+            kPrompt + heading("     BAD.TXT") + contents + "\n" + kPauseText + "\r\033[K" + kPrompt);
 }
 
 }  // namespace
