@@ -1,6 +1,7 @@
 #include "image/dir_entry.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "disk/bytes.h"
 
@@ -25,6 +26,13 @@ void append_field(std::string& out, const std::array<std::uint8_t, N>& field) {
     if (c == ' ') break;
     out.push_back(static_cast<char>(c));
   }
+}
+
+template <std::size_t N>
+std::string_view without_trailing_spaces(const std::array<std::uint8_t, N>& field) {
+  std::string_view text(reinterpret_cast<const char*>(field.data()), N);
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 }  // namespace
@@ -59,6 +67,16 @@ std::string DirEntry::copy_name() const {
   if (extension[0] != ' ') {
     out.push_back('.');
     append_field(out, extension);
+  }
+  return out;
+}
+
+std::string DirEntry::stored_name() const {
+  std::string out(without_trailing_spaces(name));
+  const std::string_view ext = without_trailing_spaces(extension);
+  if (!ext.empty()) {
+    out.push_back('.');
+    out.append(ext);
   }
   return out;
 }

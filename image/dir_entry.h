@@ -38,6 +38,9 @@ struct DirEntry {
   std::string dotted_name() const;
   // The host name: as above, but no dot when the extension is blank.
   std::string copy_name() const;
+  // NAME.EXT with only the trailing spaces of each field dropped, and no dot
+  // when the extension is blank: a directory's name in the prompt.
+  std::string stored_name() const;
 };
 
 // A live slot decoded, or nullopt for an empty (0x00) or deleted (0xE5) one.

@@ -59,7 +59,11 @@ class PagedPrinter {
     bytes("-- " + std::string(damage_text(damage)) + " --\n");
   }
 
+  // A last line without a line end is ended first: the pause would follow
+  // it on the same line, and its "\r\033[K" would erase it. A page's pause
+  // always comes after a line end.
   void end_of_file() {
+    if (!at_line_start_) bytes("\n");
     if (lines_ != 0) {
       console_.pause_for_key();
       lines_ = 0;

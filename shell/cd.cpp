@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "image/dir_walk.h"
 #include "match/match_pattern.h"
@@ -15,29 +16,40 @@ std::string_view entry_bytes(const DirEntry& e) {
   return {begin, static_cast<std::size_t>(zero - e.bytes.begin())};
 }
 
+bool names_parent(std::string_view argument) {
+  const std::size_t last = argument.find_last_not_of(' ');
+  return argument.substr(0, last == std::string_view::npos ? 0 : last + 1) == "..";
+}
+
 }  // namespace
 
 CommandOutcome command_cd(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
   const std::string argument = line.image_argument();
-  const std::string pattern = argument + "*";
+  // Going up needs nothing from the image, so a zeroed or cut-off directory,
+  // or one whose ".." entry is wrong, still lets the user out.
+  if (names_parent(argument)) {
+    session.cwd.leave();
+    return CommandOutcome::prompt;
+  }
 
-  bool found = false;
-  std::uint16_t target = 0;
+  const std::string pattern = argument + "*";
+  std::optional<DirEntry> found;
   walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     if (e.is_directory() && match_pattern(entry_bytes(e), pattern)) {
-      found = true;
-      target = e.first_cluster;
+      found = e;
       return WalkStep::stop;
     }
     return WalkStep::next;
   });
   if (!found) return CommandOutcome::prompt;
 
-  if (match_pattern(argument, "..")) {
-    session.cwd.leave_to(target);
+  std::string name = found->stored_name();
+  if (name == ".") return CommandOutcome::prompt;
+  if (name == "..") {
+    session.cwd.leave();
   } else {
-    session.cwd.enter(target, argument);
+    session.cwd.enter(found->first_cluster, std::move(name));
   }
   return CommandOutcome::prompt;
 }

@@ -20,9 +20,8 @@ void CurrentDirectory::enter(std::uint16_t cluster, std::string name) {
   levels_.push_back(Level{cluster, std::move(name)});
 }
 
-void CurrentDirectory::leave_to(std::uint16_t cluster) {
+void CurrentDirectory::leave() {
   if (levels_.size() > 1) levels_.pop_back();
-  levels_.back().cluster = cluster;
 }
 
 void CurrentDirectory::print_prompt(Console& console) const {

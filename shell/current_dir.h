@@ -8,10 +8,11 @@
 namespace brv {
 
 // Where the prompt stands: the image, and the directories entered inside it,
-// each with its first cluster and its name. The last one is the directory
-// the commands read, and the names make the prompt. Keeping the names apart
-// means `cd ..` drops exactly one, even one whose trail byte is 0x5C ('ソ'
-// is 0x83 0x5C), and never cuts into the image path.
+// each with its first cluster and its stored name. The last one is the
+// directory the commands read, and the names make the prompt, so the two
+// never disagree. Keeping the names apart means leaving drops exactly one,
+// even one whose trail byte is 0x5C ('ソ' is 0x83 0x5C), and never cuts
+// into the image path.
 class CurrentDirectory {
  public:
   CurrentDirectory() { set_no_file(); }
@@ -19,9 +20,9 @@ class CurrentDirectory {
   // The root of a newly opened image.
   void set_image(std::string path);
   void enter(std::uint16_t cluster, std::string name);
-  // Drops the last name entered; the directory is then `cluster`, the
-  // first cluster its ".." entry names.
-  void leave_to(std::uint16_t cluster);
+  // Back to the directory entered before the last one, by the record kept
+  // here, not by any ".." entry of the image; at the root, nothing.
+  void leave();
   std::uint16_t cluster() const { return levels_.back().cluster; }
   // The image as the host names it; empty when none is open.
   const std::string& image_path() const { return image_path_; }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "image/file_damage.h"
 #include "shell/run_image.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/expected_texts.h"
@@ -260,12 +262,12 @@ TEST(ListingDir, ListsTheCurrentSubDirectory) {
   const auto docs = disk.add_dir(0, "DOCS", dos_date(1994, 1, 15), dos_time(10, 0, 0));
   disk.add_file(docs, "MANUAL.DOC", std::string(32, 'm'), dos_date(1994, 1, 15), dos_time(10, 2, 0));
   disk.add_dir(docs, "SUB", dos_date(1994, 2, 1), dos_time(8, 30, 0));
-  EXPECT_EQ(plain_run(disk, "cd docs\ndir\n"), kPrompt + "A.IMG\\docs\\>" +
+  EXPECT_EQ(plain_run(disk, "cd docs\ndir\n"), kPrompt + "A.IMG\\DOCS\\>" +
                                                    ".            <DIR>    94-01-15   10:00\n"
                                                    "..           <DIR>    94-01-15   10:00\n"
                                                    "MANUAL   DOC       32 94-01-15   10:02\n"
                                                    "SUB          <DIR>    94-02-01   08:30\n" +
-                                                   trailer(4, 32) + "A.IMG\\docs\\>");
+                                                   trailer(4, 32) + "A.IMG\\DOCS\\>");
 }
 
 // With two sectors per cluster, the entries in a cluster's second sector
@@ -286,7 +288,7 @@ TEST_P(ListingCodeset, LaterSectorsOfASubDirectoryClusterAreSeen) {
   EXPECT_NE(out.find(trailer_text(24, 5)), std::string::npos) << out;
   EXPECT_NE(out.find("LATE     TXT        5 "), std::string::npos);
   EXPECT_NE(out.find(heading("    LATE.TXT") + "late\n" + pause()), std::string::npos);
-  EXPECT_NE(out.find("A.IMG\\sub\\deep\\>"), std::string::npos);
+  EXPECT_NE(out.find("A.IMG\\SUB\\DEEP\\>"), std::string::npos);
   EXPECT_NE(out.find("IN       TXT        3 "), std::string::npos);
 }
 
@@ -310,44 +312,53 @@ FatBuilder tree_disk() {
   return disk;
 }
 
-TEST(ListingCd, MovesOneLevelAndTheLabelFollows) {
+// The label is the stored name of each directory entered, whatever was
+// typed to reach it; "." stays and ".." leaves the last one entered.
+TEST(ListingCd, MovesOneLevelAndTheLabelNamesTheDirectory) {
   struct Case {
     const char* name;
     std::vector<std::string> lines;
     std::vector<std::string> labels;  // the prompt after each line
     const char* marker;               // an entry of the directory reached
   };
+  const std::string root = "A.IMG\\";
+  const std::string docs = "A.IMG\\DOCS\\";
   const std::vector<Case> cases = {
-      {"prefix search finds BINS before BIN", {"cd bin"}, {"A.IMG\\bin\\"}, "INBINS   TXT"},
-      {"upper case as typed", {"cd BIN"}, {"A.IMG\\BIN\\"}, "INBINS   TXT"},
-      {"whole name", {"cd bins"}, {"A.IMG\\bins\\"}, "INBINS   TXT"},
-      {"a trailing space reaches BIN", {"cd bin "}, {"A.IMG\\bin \\"}, "INBIN    TXT"},
-      {"question mark", {"cd b?n"}, {"A.IMG\\b?n\\"}, "INBINS   TXT"},
-      {"one letter", {"cd d"}, {"A.IMG\\d\\"}, "INDOCS   TXT"},
-      {"mixed case", {"cd DoCs"}, {"A.IMG\\DoCs\\"}, "INDOCS   TXT"},
-      {"empty argument enters the first directory", {"cd "}, {"A.IMG\\\\"}, "INBINS   TXT"},
-      {"star", {"cd *"}, {"A.IMG\\*\\"}, "INBINS   TXT"},
-      {"a name with an extension, by its prefix", {"cd a"}, {"A.IMG\\a\\"}, "INAB     TXT"},
-      {"a dot never finds an extension", {"cd a.b"}, {"A.IMG\\"}, "README   TXT"},
-      {"no such name", {"cd nosuch"}, {"A.IMG\\"}, "README   TXT"},
-      {"a backslash path", {"cd docs\\sub"}, {"A.IMG\\"}, "README   TXT"},
-      {"a file is no directory", {"cd readme"}, {"A.IMG\\"}, "README   TXT"},
-      {"nor is the volume label", {"cd cdtest"}, {"A.IMG\\"}, "README   TXT"},
-      {"two spaces", {"cd  bin"}, {"A.IMG\\"}, "README   TXT"},
-      {"dot dot at the root", {"cd .."}, {"A.IMG\\"}, "README   TXT"},
-      {"dot at the root", {"cd ."}, {"A.IMG\\"}, "README   TXT"},
-      {"down and up", {"cd docs", "cd .."}, {"A.IMG\\docs\\", "A.IMG\\"}, "README   TXT"},
-      {"two down, one up", {"cd docs", "cd sub", "cd .."}, {"A.IMG\\docs\\", "A.IMG\\docs\\sub\\", "A.IMG\\docs\\"},
-       "INDOCS   TXT"},
+      {"prefix search finds BINS before BIN", {"cd bin"}, {"A.IMG\\BINS\\"}, "INBINS   TXT"},
+      {"upper case as typed", {"cd BIN"}, {"A.IMG\\BINS\\"}, "INBINS   TXT"},
+      {"whole name", {"cd bins"}, {"A.IMG\\BINS\\"}, "INBINS   TXT"},
+      {"a trailing space reaches BIN", {"cd bin "}, {"A.IMG\\BIN\\"}, "INBIN    TXT"},
+      {"question mark", {"cd b?n"}, {"A.IMG\\BINS\\"}, "INBINS   TXT"},
+      {"one letter", {"cd d"}, {docs}, "INDOCS   TXT"},
+      {"mixed case", {"cd DoCs"}, {docs}, "INDOCS   TXT"},
+      {"empty argument enters the first directory", {"cd "}, {"A.IMG\\BINS\\"}, "INBINS   TXT"},
+      {"star", {"cd *"}, {"A.IMG\\BINS\\"}, "INBINS   TXT"},
+      {"a name with an extension, by its prefix", {"cd a"}, {"A.IMG\\A.B\\"}, "INAB     TXT"},
+      {"a dot never finds an extension", {"cd a.b"}, {root}, "README   TXT"},
+      {"no such name", {"cd nosuch"}, {root}, "README   TXT"},
+      {"a backslash path", {"cd docs\\sub"}, {root}, "README   TXT"},
+      {"a file is no directory", {"cd readme"}, {root}, "README   TXT"},
+      {"nor is the volume label", {"cd cdtest"}, {root}, "README   TXT"},
+      {"two spaces", {"cd  bin"}, {root}, "README   TXT"},
+      {"dot dot at the root", {"cd .."}, {root}, "README   TXT"},
+      {"dot dot and spaces at the root", {"cd ..  "}, {root}, "README   TXT"},
+      {"dot at the root", {"cd ."}, {root}, "README   TXT"},
+      {"down and up", {"cd docs", "cd .."}, {docs, root}, "README   TXT"},
+      {"spaces after dot dot", {"cd docs", "cd ..  "}, {docs, root}, "README   TXT"},
+      {"two down, one up", {"cd d", "cd s", "cd .."}, {docs, docs + "SUB\\", docs}, "INDOCS   TXT"},
       {"two down, two up, one more",
        {"cd docs", "cd sub", "cd ..", "cd ..", "cd .."},
-       {"A.IMG\\docs\\", "A.IMG\\docs\\sub\\", "A.IMG\\docs\\", "A.IMG\\", "A.IMG\\"},
+       {docs, docs + "SUB\\", docs, root, root},
        "README   TXT"},
-      {"dot in a sub-directory", {"cd docs", "cd ."}, {"A.IMG\\docs\\", "A.IMG\\docs\\.\\"}, "INDOCS   TXT"},
-      {"empty argument in a sub-directory", {"cd docs", "cd "}, {"A.IMG\\docs\\", "A.IMG\\docs\\\\"}, "INDOCS   TXT"},
-      {"star in a sub-directory", {"cd docs", "cd *"}, {"A.IMG\\docs\\", "A.IMG\\docs\\*\\"}, "INDOCS   TXT"},
-      {"dot dot typed upper case", {"cd docs", "CD .."}, {"A.IMG\\docs\\", "A.IMG\\"}, "README   TXT"},
-      {"no change in a sub-directory", {"cd docs", "cd bin"}, {"A.IMG\\docs\\", "A.IMG\\docs\\"}, "INDOCS   TXT"},
+      {"dot in a sub-directory", {"cd docs", "cd ."}, {docs, docs}, "INDOCS   TXT"},
+      {"dot, then dot dot goes up", {"cd docs", "cd .", "cd .."}, {docs, docs, root}, "README   TXT"},
+      {"dot and a space", {"cd docs", "cd . "}, {docs, docs}, "INDOCS   TXT"},
+      {"empty argument in a sub-directory finds '.'", {"cd docs", "cd "}, {docs, docs}, "INDOCS   TXT"},
+      {"star in a sub-directory finds '.'", {"cd docs", "cd *"}, {docs, docs}, "INDOCS   TXT"},
+      {"a pattern that finds '..' goes up", {"cd docs", "cd ?."}, {docs, root}, "README   TXT"},
+      {"three dots name nothing", {"cd docs", "cd ..."}, {docs, docs}, "INDOCS   TXT"},
+      {"dot dot typed upper case", {"cd docs", "CD .."}, {docs, root}, "README   TXT"},
+      {"no change in a sub-directory", {"cd docs", "cd bin"}, {docs, docs}, "INDOCS   TXT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,12 +390,12 @@ TEST_P(ListingCodeset, CdDotDotLeavesAShiftJisNameWhoseTrailByteIsABackslash) {
                      "A.IMG\\" + t("ソフト") + "\\" + t("表") + "\\>" +
                      "A.IMG\\" + t("ソフト") + "\\>" +      //
                      kPrompt +                             //
-                     "A.IMG\\" + t("ソ") + "\\>" +          //
-                     "A.IMG\\" + t("ソ") + "\\" + t("表") + "\\>" +
+                     "A.IMG\\" + t("ソフト") + "\\>" +      // entered by its prefix, named in full
+                     "A.IMG\\" + t("ソフト") + "\\" + t("表") + "\\>" +
                      ".            <DIR>    80-00-00   00:00\n"
                      "..           <DIR>    80-00-00   00:00\n"
                      "GAME     BAS        7 80-00-00   00:00\n" +
-                     trailer_text(3, 7) + "A.IMG\\" + t("ソ") + "\\" + t("表") + "\\>");
+                     trailer_text(3, 7) + "A.IMG\\" + t("ソフト") + "\\" + t("表") + "\\>");
 }
 
 TEST(ListingCd, ADotDotEntryInTheRootNeverCutsIntoTheImagePath) {
@@ -398,17 +409,114 @@ TEST(ListingCd, ADotDotEntryInTheRootNeverCutsIntoTheImagePath) {
     rig.host.images[path] = disk.image();
     const std::string root = path + "\\>";
     EXPECT_EQ(after_report(rig, path, "cd ..\ncd ..\ncd sub\ncd ..\ncd ..\n", kReport2hd),
-              root + root + root + path + "\\sub\\>" + root + root);
+              root + root + root + path + "\\SUB\\>" + root + root);
   }
 }
 
-TEST(ListingCd, ARootDotDotEntryPointingElsewhereStillKeepsTheLabel) {
+TEST(ListingCd, ARootDotDotEntryPointingElsewhereNeitherMovesTheLabelNorTheDirectory) {
   FatBuilder disk;
   const auto sub = disk.add_dir(0, "SUB");
   disk.add_file(sub, "IN.TXT", "x");
   disk.add_raw_entry(0, make_entry("..", 0x10, 0, 0, sub, 0));
-  const std::string out = plain_run(disk, "cd ..\ncd ..\n");
-  EXPECT_EQ(out, kPrompt + kPrompt + kPrompt);
+  const std::string root_listing =
+      "SUB          <DIR>    80-00-00   00:00\n"
+      "..           <DIR>    80-00-00   00:00\n" +
+      trailer(2, 0);
+  const std::string out = plain_run(disk, "cd ..\ndir\ncd ..\ndir\n");
+  EXPECT_EQ(out, kPrompt + kPrompt + root_listing + kPrompt + kPrompt + root_listing + kPrompt);
+}
+
+// `cd ..` goes back by what was entered, not by the image's ".." entry: a
+// zeroed directory, one past the end of a truncated image, or one whose
+// ".." entry names another directory never keeps the user in.
+TEST(ListingCd, DotDotLeavesADirectoryWhateverItHolds) {
+  const std::string in_sub = "A.IMG\\SUB\\>";
+  const std::string root_listing =
+      "README   TXT        7 80-00-00   00:00\n"
+      "SUB          <DIR>    80-00-00   00:00\n" +
+      trailer(2, 7);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    std::string script;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  {
+    FatBuilder disk;
+    disk.add_file(0, "README.TXT", "readme\n");
+    const auto sub = disk.add_dir(0, "SUB");
+    disk.write_cluster(sub, std::string(disk.cluster_size(), '\0'));
+    cases.push_back({"a zeroed directory: no '.' nor '..' entry", disk.image(), "cd sub\ndir\ncd ..\ndir\n",
+                     kPrompt + in_sub + trailer(0, 0) + in_sub + kPrompt + root_listing + kPrompt});
+  }
+  {
+    FatBuilder disk;
+    disk.add_file(0, "README.TXT", "readme\n");
+    const auto sub = disk.add_dir(0, "SUB");
+    std::vector<std::uint8_t> image = disk.image();
+    image.resize(static_cast<std::size_t>(disk.cluster_offset(sub)));
+    cases.push_back({"a directory past the end of a truncated image", image, "cd sub\ndir\ncd ..\ndir\n",
+                     kPrompt + in_sub + "-- " + std::string(damage_text(FileDamage::directory_beyond_image)) +
+                         " --\n" + trailer(0, 0) + in_sub + kPrompt + root_listing + kPrompt});
+  }
+  {
+    FatBuilder disk;
+    disk.add_file(0, "README.TXT", "readme\n");
+    const auto sub = disk.add_dir(0, "SUB");
+    const auto other = disk.add_dir(sub, "OTHER");
+    disk.add_file(other, "INOTHER.TXT", "x");
+    disk.put_entry(sub, 1, make_entry("..", 0x10, 0, 0, other, 0));
+    cases.push_back({"a '..' entry that names a directory below", disk.image(), "cd sub\ncd ..\ndir\n",
+                     kPrompt + in_sub + kPrompt + root_listing + kPrompt});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellRig rig;
+    rig.host.images["A.IMG"] = c.image;
+    EXPECT_EQ(after_report(rig, "A.IMG", c.script, kReport2hd), c.expected);
+  }
+}
+
+// After every cd, `dir` lists the directory the prompt names.
+TEST(ListingCd, TheListingIsAlwaysOfTheDirectoryThePromptNames) {
+  const std::map<std::string, std::string> marker = {
+      {"A.IMG\\", "README   TXT"},           {"A.IMG\\DOCS\\", "INDOCS   TXT"},
+      {"A.IMG\\DOCS\\SUB\\", "INSUB    TXT"}, {"A.IMG\\BINS\\", "INBINS   TXT"},
+      {"A.IMG\\BIN\\", "INBIN    TXT"},
+  };
+  struct Step {
+    const char* line;
+    const char* label;
+  };
+  const std::vector<Step> steps = {
+      {"cd d", "A.IMG\\DOCS\\"},    {"cd s", "A.IMG\\DOCS\\SUB\\"}, {"cd .", "A.IMG\\DOCS\\SUB\\"},
+      {"cd ..", "A.IMG\\DOCS\\"},   {"cd .", "A.IMG\\DOCS\\"},        {"cd ..", "A.IMG\\"},
+      {"cd ..", "A.IMG\\"},          {"cd *", "A.IMG\\BINS\\"},        {"cd *", "A.IMG\\BINS\\"},
+      {"cd ..  ", "A.IMG\\"},        {"cd bin ", "A.IMG\\BIN\\"},      {"cd ?.", "A.IMG\\"},
+      {"cd b?n", "A.IMG\\BINS\\"},  {"cd ..", "A.IMG\\"},
+  };
+  std::string script;
+  for (const auto& step : steps) script += std::string(step.line) + "\ndir\n";
+  const std::string out = plain_run(tree_disk(), script);
+  ASSERT_TRUE(out.starts_with(kPrompt)) << out;
+  std::size_t at = kPrompt.size();
+  const std::string trailer_end = "バイトのファイルがあります\n\n";
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.line);
+    const std::string prompt = std::string(step.label) + ">";
+    ASSERT_EQ(out.compare(at, prompt.size(), prompt), 0) << out.substr(at);
+    const std::size_t listing_end = out.find(trailer_end, at);
+    ASSERT_NE(listing_end, std::string::npos);
+    const std::string listing = out.substr(at + prompt.size(), listing_end - at - prompt.size());
+    for (const auto& [label, name] : marker) {
+      EXPECT_EQ(listing.find(name + " ") != std::string::npos, label == step.label) << name << " in\n" << listing;
+    }
+    at = listing_end + trailer_end.size();
+    ASSERT_EQ(out.compare(at, prompt.size(), prompt), 0) << out.substr(at);
+    at += prompt.size();
+  }
+  EXPECT_EQ(at, out.size());
 }
 
 // ---------------------------------------------------------------- cat/type
@@ -452,9 +560,12 @@ TEST_P(ListingCodeset, CatPagesTwentyLinesCountingTheHeadingsThree) {
       {"37 lines", numbered(1, 37), numbered(1, 17) + P + numbered(18, 37) + P, 2},
       {"38 lines", numbered(1, 38), numbered(1, 17) + P + numbered(18, 37) + P + numbered(38, 38) + P, 3},
       {"57 lines", numbered(1, 57), numbered(1, 17) + P + numbered(18, 37) + P + numbered(38, 57) + P, 3},
-      {"no line end at all", "abc", "abc" + P, 1},
-      {"last line without line end", numbered(1, 2) + "tail", numbered(1, 2) + "tail" + P, 1},
-      {"17 lines then text without line end", numbered(1, 17) + "tail", numbered(1, 17) + P + "tail", 1},
+      // A last line without a line end is ended before the pause, which would erase it.
+      {"no line end at all", "abc", "abc\n" + P, 1},
+      {"last line without line end", numbered(1, 2) + "tail", numbered(1, 2) + "tail\n" + P, 1},
+      {"17 lines then text without line end", numbered(1, 17) + "tail", numbered(1, 17) + P + "tail\n" + P, 2},
+      {"the line end added fills the page", numbered(1, 16) + "tail", numbered(1, 16) + "tail\n" + P, 1},
+      {"a last line ended by a lone CR", "abc\r", "abc\r\n" + P, 1},
       {"CRLF lines count by their LF", numbered(1, 17, "\r\n"), numbered(1, 17, "\r\n") + P, 1},
       {"18 CRLF lines", numbered(1, 18, "\r\n"), numbered(1, 17, "\r\n") + P + numbered(18, 18, "\r\n") + P, 2},
       {"a lone CR ends no line", numbered(1, 30, "\r") + "\n", numbered(1, 30, "\r") + "\n" + P, 1},
@@ -479,7 +590,7 @@ TEST_P(ListingCodeset, CatShowsEveryMatchingFileInDirectoryOrder) {
   disk.add_file(0, "A.TXT", numbered(1, 17));
   disk.add_file(0, "D.TXT", "four\n");
   const std::string P = pause();
-  const std::string shown = heading("       B.TXT") + "two\nthree" + P +        //
+  const std::string shown = heading("       B.TXT") + "two\nthree\n" + P +      //
                             heading("       A.TXT") + numbered(1, 17) + P +  // the page is full: no pause after it
                             heading("       D.TXT") + "four\n" + P;
   EXPECT_EQ(run(disk, "cat *.txt\nxxxend\n"), kPrompt + shown + kPrompt);
@@ -651,7 +762,7 @@ TEST(ListingCat, BrokenShiftJisInAFilePassesThroughUnchanged) {
   const std::string contents = std::string("ok\x82\n") + "end\x83";
   disk.add_file(0, "BAD.TXT", contents);
   EXPECT_EQ(plain_run(disk, "cat bad.txt\nxend\n"),
-            kPrompt + heading("     BAD.TXT") + contents + kPauseText + "\r\033[K" + kPrompt);
+            kPrompt + heading("     BAD.TXT") + contents + "\n" + kPauseText + "\r\033[K" + kPrompt);
 }
 
 }  // namespace

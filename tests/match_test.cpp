@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "match/match_pattern.h"
+#include "tests/support/harness.h"
 
 namespace brv::testing {
 namespace {
@@ -113,8 +114,36 @@ TEST(MatchPattern, ShiftJisBytes) {
       {"\xE1", "\xC1", false, "0xE1 is no letter: never folded"},
       {"\xC1", "\xE1", false, "0xE1 is no letter: never folded"},
       {"\xFE", "\xDE", false, ""},
-      {"\x83\x61", "\x83\x41", true, "a trail byte in a-z folds like any ASCII byte"},
       {"\xB1\xB2", "\xB1?", true, "half-width katakana are single bytes"},
+  });
+}
+
+// Only a byte that stands alone folds. The second byte of a Shift-JIS
+// character is compared as stored, whatever it looks like in ASCII: サ is
+// 0x83 0x54 ('T') and フ is 0x83 0x74 ('t'). Which byte is a second byte is
+// known only by reading each text from its start, through '?' and '*' too.
+TEST(MatchPattern, TrailBytesNeverFold) {
+  const std::string so = sjis("ソ");  // 0x83 0x5C
+  const std::string me = sjis("メ");  // 0x83 0x81: a trail byte in the lead range
+  expect_cases({
+      {sjis("ソフト"), sjis("ソフト"), true, "equal bytes"},
+      {sjis("ソフト"), sjis("ソサエ") + "*", false, "サ/エ are フ/ト with the trail byte's letter in upper case"},
+      {sjis("ソサエ"), sjis("ソフト") + "*", false, "nor the other way round"},
+      {sjis("ゴ.TXT"), sjis("ピ.TXT"), false, "ピ is 0x83 0x73 ('s'), ゴ is 0x83 0x53 ('S')"},
+      {sjis("ピ.TXT"), sjis("ゴ.TXT"), false, ""},
+      {sjis("ア"), sjis("ヂ"), false, "ヂ is 0x83 0x61 ('a'), ア is 0x83 0x41 ('A')"},
+      {sjis("ヂ"), sjis("ア"), false, ""},
+      {sjis("ヂ"), sjis("ヂ"), true, ""},
+      {sjis("ピ.TXT"), sjis("ピ.txt"), true, "the letters after a two-byte character stand alone and fold"},
+      {sjis("ピ.txt"), sjis("ピ.TXT"), true, ""},
+      {me + "a", me + "A", true, "0x81 is メ's trail byte, not a lead: the 'a' after it stands alone"},
+      {"\x83\x61" "a", "\x83\x61" "A", true, "a lead, a trail byte 'a', then a lone 'a' that folds"},
+      {me + "a", "??A", true, "'?' takes 0x83 and 0x81 and keeps count: the 'a' stands alone"},
+      {sjis("フ"), "?t", false, "'?' takes the lead; the name's 0x74 is a trail byte, the pattern's 't' is not"},
+      {sjis("フ"), "?T", false, ""},
+      {sjis("ソフト"), "*t*", false, "'*' stops at フ's trail byte 0x74, which is no letter 't'"},
+      {so + me + "a", "*" + me + "A", true, "the scan keeps count: 0x81 ends メ, the 'a' after it folds"},
+      {"CD " + sjis("ソフト"), "cd *", true, "the command words are ASCII and still fold"},
   });
 }
 

@@ -301,7 +301,7 @@ TEST(PromptOpen, TheNewImageStartsAtItsRoot) {
   rig.host.images["A.IMG"] = a.image();
   rig.host.images["B.IMG"] = disk_with_notes();
   const Transcript r = run_script(rig, "A.IMG", "cd sub\nopen\nB.IMG\ndir\ncd ..\n");
-  EXPECT_EQ(r.out, kReport2hd + kPromptA + "A.IMG\\sub\\>" + kOpenHint + "\n" + "File name:" + kReport2hd +
+  EXPECT_EQ(r.out, kReport2hd + kPromptA + "A.IMG\\SUB\\>" + kOpenHint + "\n" + "File name:" + kReport2hd +
                        kPromptB + kNotesListing + kPromptB + kPromptB);
 }
 
