@@ -10,10 +10,14 @@
 namespace brv {
 namespace {
 
-constexpr const char* kHeading =
+// The frame around a file's name, which stands right-aligned in 12 columns.
+constexpr std::string_view kHeadingTop =
     "\n+------------------------------------------------------------+\n"
-    "|                       \"%12s\"                       |\n"
+    "|                       \"";
+constexpr std::string_view kHeadingBottom =
+    "\"                       |\n"
     "+------------------------------------------------------------+\n";
+constexpr std::size_t kNameColumns = 12;
 constexpr int kHeadingLines = 3;
 constexpr int kPageLines = 20;
 
@@ -23,8 +27,12 @@ class PagedPrinter {
  public:
   explicit PagedPrinter(Console& console) : console_(console) {}
 
-  void heading(const std::string& name) {
-    console_.print(format_text(kHeading, name.c_str()));
+  void heading(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    console_.print(kHeadingTop);
+    if (name.size() < kNameColumns) console_.print(std::string(kNameColumns - name.size(), ' '));
+    console_.print_name(name);
+    console_.print(kHeadingBottom);
     lines_ += kHeadingLines;
     at_line_start_ = true;
   }

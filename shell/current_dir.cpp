@@ -29,10 +29,10 @@ void CurrentDirectory::print_prompt(Console& console) const {
     console.print("no file>");
     return;
   }
-  console.print_host(image_path_);
+  console.print_host_name(image_path_);
   console.print("\\");
   for (std::size_t i = 1; i < levels_.size(); ++i) {
-    console.print(levels_[i].name);
+    console.print_name(levels_[i].name);
     console.print("\\");
   }
   console.print(">");

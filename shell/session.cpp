@@ -23,7 +23,7 @@ bool open_and_report(Session& session, const std::string& path) {
   auto file = session.host.open(path);
   if (!file) {
     console.print("can't open ");
-    console.print_host(path);
+    console.print_host_name(path);
     console.print("\n");
     return false;
   }
