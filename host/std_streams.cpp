@@ -1,10 +1,12 @@
 #include "host/std_streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "host/interrupt.h"
 #include "host/terminal.h"
 
 namespace brv {
@@ -47,28 +49,45 @@ void StdoutSink::cursor_hidden(bool hidden) { note_cursor_hidden(hidden); }
 
 StdinSource::StdinSource() : terminal_(isatty(STDIN_FILENO) == 1) {}
 
+bool StdinSource::fill(int wait_ms) {
+  if (at_ < buffer_.size()) return true;
+  buffer_.clear();
+  at_ = 0;
+  if (interrupting_signal() != 0) return false;
+  if (wait_ms >= 0) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (poll(&ready, 1, wait_ms) <= 0) return false;
+  }
+  char chunk[4096];
+  // EINTR is not retried: the signal ends the run.
+  const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+  if (n <= 0) return false;
+  buffer_.assign(chunk, static_cast<std::size_t>(n));
+  return true;
+}
+
+int StdinSource::take() { return fill(-1) ? static_cast<unsigned char>(buffer_[at_++]) : -1; }
+
 std::optional<std::string> StdinSource::read_line() {
+  if (interrupting_signal() != 0) return std::nullopt;
   std::string line;
-  int c;
   bool any = false;
-  while ((c = std::getc(stdin)) != EOF) {
+  while (fill(-1)) {
     any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+    const std::size_t end = buffer_.find('\n', at_);
+    line.append(buffer_, at_, end == std::string::npos ? std::string::npos : end - at_);
+    at_ = end == std::string::npos ? buffer_.size() : end + 1;
+    if (end != std::string::npos) break;
   }
-  if (!any) {
-    clearerr(stdin);
-    return std::nullopt;
-  }
-  if (c == EOF) clearerr(stdin);
+  if (!any || interrupting_signal() != 0) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
 int StdinSource::read_key() {
-  if (!terminal_) return std::getc(stdin);
+  if (!terminal_) return take();
   RawKeyMode raw(STDIN_FILENO);
-  return std::getc(stdin);
+  return take();
 }
 
 }  // namespace brv

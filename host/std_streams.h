@@ -1,5 +1,5 @@
 #pragma once
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
 #include "console/console.h"
@@ -30,8 +30,10 @@ class StdoutSink : public OutputSink {
   std::string buffer_;
 };
 
-// Standard input: lines and single keys come from the same buffered stream,
-// so a piped script answers the pauses with its next byte.
+// Standard input: lines and keys come from one buffer over descriptor 0, so
+// a piped script answers the pauses with its next byte and nothing read
+// ahead is lost between a key and the next line. A signal that ends the run
+// ends a wait for either.
 class StdinSource : public InputSource {
  public:
   StdinSource();
@@ -40,7 +42,15 @@ class StdinSource : public InputSource {
   bool is_terminal() const override { return terminal_; }
 
  private:
+  // Makes an unread byte ready: false at the end of input, when a signal
+  // interrupts or has come, or when none comes within `wait_ms` (-1: no limit).
+  bool fill(int wait_ms);
+  // The next byte, waiting as long as it takes; -1 when fill() fails.
+  int take();
+
   bool terminal_;
+  std::string buffer_;
+  std::size_t at_ = 0;  // the first unread byte of buffer_
 };
 
 }  // namespace brv
