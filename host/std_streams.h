@@ -39,6 +39,10 @@ class StdinSource : public InputSource {
   StdinSource();
   std::optional<std::string> read_line() override;
   int read_key() override;
+  // On a terminal, every byte of one key: an escape sequence, a lone ESC,
+  // ESC with the key that Alt was held for, or one whole character of
+  // `codeset`. From a pipe or a file, one byte. Returns the key's first byte.
+  int read_key(KeyCodeset codeset) override;
   bool is_terminal() const override { return terminal_; }
 
  private:
@@ -47,6 +51,12 @@ class StdinSource : public InputSource {
   bool fill(int wait_ms);
   // The next byte, waiting as long as it takes; -1 when fill() fails.
   int take();
+  // The next byte if one comes soon after the last, left unread; else -1.
+  int peek_following();
+  // The rest of a key that began with ESC; `alt_prefix`: that ESC came after
+  // another one, which Alt added.
+  void take_escape_rest(KeyCodeset codeset, bool alt_prefix);
+  void take_character_rest(unsigned char lead, KeyCodeset codeset);
 
   bool terminal_;
   std::string buffer_;

@@ -1,5 +1,6 @@
-// The real binary on a pseudo-terminal: a signal ends a wait for a key or a
-// line.
+// The real binary on a pseudo-terminal: a pause takes one whole key however
+// many bytes it sends, the next line is read as typed, and a signal ends a
+// wait for a key or a line.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(5);
 
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
 
 // brv on the slave side of a pseudo-terminal, as its controlling terminal
 // and its three standard descriptors. The test types on the master side and
@@ -167,6 +169,68 @@ std::string folder_with_many_files(std::string& rest, bool sjis_terminal) {
   write_file(dir + "/A.IMG", disk.image());
   return dir;
 }
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> env;
+  std::string key;
+  // The next command is typed right behind the key, in one write, instead
+  // of after the pause has ended.
+  bool with_next_line;
+};
+
+class PauseKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(PauseKey, TakesTheWholeKeyAndTheNextCommandRunsAsTyped) {
+  const KeyCase& c = GetParam();
+  const bool sj = c.env == kShiftJis;
+  const auto t = [sj](std::string_view utf8) { return sj ? sjis(utf8) : std::string(utf8); };
+  std::string rest;
+  const std::string dir = folder_with_many_files(rest, sj);
+  PtyRun run({"A.IMG"}, c.env, dir);
+
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("dir /p\n");
+  ASSERT_TRUE(run.until(t(kPauseText))) << run.raw_output();
+  ASSERT_TRUE(run.wait_for_mode(true));
+  run.type(c.with_next_line ? c.key + "help\n" : c.key);
+  ASSERT_TRUE(run.until("\r\033[K")) << run.raw_output();
+  const auto listed = run.until("A.IMG\\>");
+  ASSERT_TRUE(listed) << run.raw_output();
+  EXPECT_EQ(*listed, rest);
+  EXPECT_TRUE(run.line_mode_with_echo());
+
+  // Typed after the pause, the line is echoed; typed in one-key mode, not.
+  if (!c.with_next_line) run.type("help\n");
+  const auto helped = run.until("A.IMG\\>");
+  ASSERT_TRUE(helped) << "the next command did not run as typed:\n" << run.raw_output();
+  EXPECT_EQ(*helped, (c.with_next_line ? "" : "help\n") + t(kHelpText) + "\n");
+
+  run.type("end\n");
+  const int status = run.wait_end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PauseKey,
+    ::testing::Values(KeyCase{"ArrowUp", kUtf8, "\033[A", false},
+                      KeyCase{"ArrowUpWithTheNextLine", kUtf8, "\033[A", true},
+                      KeyCase{"ArrowDownInApplicationMode", kUtf8, "\033OB", false},
+                      KeyCase{"ArrowDownInApplicationModeWithTheNextLine", kUtf8, "\033OB", true},
+                      KeyCase{"CtrlRightWithParameters", kUtf8, "\033[1;5C", true},
+                      KeyCase{"F5", kUtf8, "\033[15~", true},
+                      KeyCase{"LoneEsc", kUtf8, "\033", false},
+                      KeyCase{"AltX", kUtf8, "\033x", true},
+                      KeyCase{"AltArrowUp", kUtf8, "\033\033[A", true},
+                      KeyCase{"HiraganaA", kUtf8, "あ", false},
+                      KeyCase{"HiraganaAWithTheNextLine", kUtf8, "あ", true},
+                      KeyCase{"FourByteCharacter", kUtf8, "\xF0\x9F\x98\x80", true},
+                      KeyCase{"PlainLetter", kUtf8, "x", true},
+                      KeyCase{"ShiftJisHiraganaA", kShiftJis, "\x82\xA0", false},
+                      KeyCase{"ShiftJisHiraganaAWithTheNextLine", kShiftJis, "\x82\xA0", true},
+                      KeyCase{"ShiftJisKanjiWithTrailByte5C", kShiftJis, "\x83\x5C", true},
+                      KeyCase{"ShiftJisHalfWidthKatakanaIsOneByte", kShiftJis, "\xB1", true}),
+    [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
 TEST(PtySignal, CtrlCAtAPauseEndsTheRunBySigintAndPutsTheTerminalBack) {
   std::string rest;
