@@ -364,6 +364,28 @@ TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
                                      "       20 個               0 バイトのファイルがあります\n\n" + "A.IMG\\>");
 }
 
+TEST(CliRun, FromAPipeAPauseTakesOneByteEvenOfAKeyOfSeveralBytes) {
+  FatBuilder disk;
+  std::string listing;
+  for (int i = 1; i <= 20; ++i) {
+    char name[16], line[64];
+    std::snprintf(name, sizeof name, "F%02d.TXT", i);
+    std::snprintf(line, sizeof line, "F%02d      TXT        0 80-00-00   00:00\n", i);
+    disk.add_raw_entry(0, make_entry(name, 0x20, 0, 0, 0, 0));
+    listing += line;
+  }
+  const std::string dir = folder_with({{"A.IMG", disk.image()}});
+  const std::string paused =
+      listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
+  // The rest of the key is the next line, which is no command.
+  for (const std::string key : {"\033[A", "\033OB", "あ"}) {
+    SCOPED_TRACE(key.substr(1));
+    const ProcessResult r = run_brv({"A.IMG"}, "dir /p\n" + key + "\nhelp\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + paused + "A.IMG\\>" + "A.IMG\\>" +
+                                       kHelpText + "\n" + "A.IMG\\>");
+  }
+}
+
 TEST(CliRun, CrLfLineEndsAreTakenAsLineEnds) {
   const std::string dir = folder_with({{"A.IMG", readme_disk()}, {"B.IMG", notes_disk()}});
   const ProcessResult r = run_brv({"A.IMG", "B.IMG"}, "dir\r\nclose\r\nend\r\n", kUtf8, dir);
