@@ -112,7 +112,7 @@ void Console::print_text_line(std::string_view utf8) {
 void Console::pause_for_key() {
   print_text(kPauseText);
   flush();
-  in_.read_key();
+  in_.read_key(convert_ ? KeyCodeset::utf8 : KeyCodeset::shift_jis);
   print("\r\033[K");
 }
 

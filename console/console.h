@@ -19,6 +19,9 @@ class OutputSink {
   virtual void cursor_hidden(bool /*hidden*/) {}
 };
 
+// How a terminal sends a typed character of more than one byte.
+enum class KeyCodeset { utf8, shift_jis };
+
 class InputSource {
  public:
   virtual ~InputSource() = default;
@@ -26,6 +29,9 @@ class InputSource {
   virtual std::optional<std::string> read_line() = 0;
   // One key without echo; -1 at end of input.
   virtual int read_key() = 0;
+  // The same, where a terminal sends characters in `codeset`: a source whose
+  // keys can be several bytes takes all of one key's bytes.
+  virtual int read_key(KeyCodeset /*codeset*/) { return read_key(); }
   virtual bool is_terminal() const { return false; }
 };
 

@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   brv::Console console(out, in, sjis);
   brv::PosixHost host(!sjis);
   const std::vector<std::string> args(argv, argv + argc);
-  const brv::ProgramServices services{brv::expand_image_argument, brv::is_directory, report_error};
+  const brv::ProgramServices services{brv::expand_image_argument, brv::is_directory, brv::path_exists,
+                                          report_error};
   const int status = brv::run_program(args, console, host, services);
   console.finish();
   const int sig = brv::interrupting_signal();

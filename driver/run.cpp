@@ -27,7 +27,10 @@ BatchEnd run_images(Session& session, const std::vector<std::string>& arguments,
     const auto files = services.expand(argument);
     if (files.empty()) {
       record.missing = true;
-      services.report("brv: " + argument + ": no such image file\n");
+      // Only the argument itself is looked up: a pattern whose matches are
+      // all directories still names no image file.
+      const char* what = services.exists(argument) ? ": not a regular file\n" : ": no such image file\n";
+      services.report("brv: " + argument + what);
       continue;
     }
     for (const auto& path : files) {

@@ -17,6 +17,8 @@ struct ProgramServices {
   // The image files an argument names, in order.
   std::function<std::vector<std::string>(const std::string& argument)> expand;
   std::function<bool(const std::string& path)> is_directory;
+  // Whether a path names anything at all, regular or not.
+  std::function<bool(const std::string& path)> exists;
   ErrorReporter report;
 };
 

@@ -37,6 +37,11 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool path_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
 std::vector<std::string> glob_names(const std::string& pattern) { return run_glob(pattern, GLOB_MARK); }
 
 }  // namespace brv

@@ -12,6 +12,9 @@ std::vector<std::string> expand_image_argument(const std::string& argument);
 // Whether `path` names a directory (through symbolic links).
 bool is_directory(const std::string& path);
 
+// Whether `path` names anything at all (through symbolic links).
+bool path_exists(const std::string& path);
+
 // glob(3) of a pattern: every match, directories marked with a trailing '/'.
 std::vector<std::string> glob_names(const std::string& pattern);
 

@@ -364,6 +364,28 @@ TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
                                      "       20 個               0 バイトのファイルがあります\n\n" + "A.IMG\\>");
 }
 
+TEST(CliRun, FromAPipeAPauseTakesOneByteEvenOfAKeyOfSeveralBytes) {
+  FatBuilder disk;
+  std::string listing;
+  for (int i = 1; i <= 20; ++i) {
+    char name[16], line[64];
+    std::snprintf(name, sizeof name, "F%02d.TXT", i);
+    std::snprintf(line, sizeof line, "F%02d      TXT        0 80-00-00   00:00\n", i);
+    disk.add_raw_entry(0, make_entry(name, 0x20, 0, 0, 0, 0));
+    listing += line;
+  }
+  const std::string dir = folder_with({{"A.IMG", disk.image()}});
+  const std::string paused =
+      listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
+  // The rest of the key is the next line, which is no command.
+  for (const std::string key : {"\033[A", "\033OB", "あ"}) {
+    SCOPED_TRACE(key.substr(1));
+    const ProcessResult r = run_brv({"A.IMG"}, "dir /p\n" + key + "\nhelp\n", kUtf8, dir);
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + paused + "A.IMG\\>" + "A.IMG\\>" +
+                                       kHelpText + "\n" + "A.IMG\\>");
+  }
+}
+
 TEST(CliRun, CrLfLineEndsAreTakenAsLineEnds) {
   const std::string dir = folder_with({{"A.IMG", readme_disk()}, {"B.IMG", notes_disk()}});
   const ProcessResult r = run_brv({"A.IMG", "B.IMG"}, "dir\r\nclose\r\nend\r\n", kUtf8, dir);
@@ -430,7 +452,7 @@ TEST(CliArguments, WithDashEADirectoryArgumentStopsTheRunBeforeAnythingIsWritten
       {{"-e", "./out", "NOPE.IMG"}, 2, "brv: ./out is a directory; give the destination of -e as -e./out\n"},
       {{"-eout", "A.IMG", "out"}, 2, "brv: out is a directory; give the destination of -e as -eout\n"},
       {{"-h", "-e", "out", "A.IMG"}, 0, ""},
-      {{"out", "A.IMG"}, 1, "brv: out: no such image file\n"},
+      {{"out", "A.IMG"}, 1, "brv: out: not a regular file\n"},
   };
   for (const auto& c : cases) {
     std::string name;
@@ -477,13 +499,54 @@ TEST(CliArguments, AQuotedPatternIsExpandedSortedAndOnlyRegularFilesAreHandled) 
     const ProcessResult r = run_brv({"imgs/D.IMG", "imgs/A.IMG"}, closes, kUtf8, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(headings_in(after_banner(r.out)), (std::vector<std::string>{"imgs/A.IMG"}));
-    EXPECT_NE(r.err.find("imgs/D.IMG"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "brv: imgs/D.IMG: not a regular file\n");
   }
   {
     SCOPED_TRACE("a pattern that matches only a directory");
     const ProcessResult r = run_brv({"imgs/D*"}, "", kUtf8, dir);  // nothing reads any input
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(after_banner(r.out), "");
+    EXPECT_EQ(r.err, "brv: imgs/D*: no such image file\n");
+  }
+}
+
+TEST(CliArguments, AnArgumentThatIsNoRegularFileIsSaidToBeOneAndAMissingOneMissing) {
+  const std::string dir = folder_with({{"A.IMG", readme_disk()}});
+  ASSERT_EQ(mkfifo((dir + "/PIPE.IMG").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir + "/DIR.IMG").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("DIR.IMG", (dir + "/LINK.IMG").c_str()), 0);
+  ASSERT_EQ(symlink("GONE.IMG", (dir + "/DANGLING.IMG").c_str()), 0);
+  struct Case {
+    std::string argument;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"PIPE.IMG", "brv: PIPE.IMG: not a regular file\n"},
+      {"DIR.IMG", "brv: DIR.IMG: not a regular file\n"},
+      {"DIR.IMG/", "brv: DIR.IMG/: not a regular file\n"},
+      {"LINK.IMG", "brv: LINK.IMG: not a regular file\n"},
+      {"/dev/null", "brv: /dev/null: not a regular file\n"},
+      {"NOPE.IMG", "brv: NOPE.IMG: no such image file\n"},
+      {"NOPE/A.IMG", "brv: NOPE/A.IMG: no such image file\n"},
+      {"DANGLING.IMG", "brv: DANGLING.IMG: no such image file\n"},
+      {"*.XYZ", "brv: *.XYZ: no such image file\n"},
+      {"DIR*", "brv: DIR*: no such image file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    {
+      // Alone: nothing is opened and no input is read, not even from the FIFO.
+      const ProcessResult r = run_brv({c.argument}, "", kUtf8, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(after_banner(r.out), "");
+    }
+    {
+      const ProcessResult r = run_brv({c.argument, "A.IMG"}, "close\n", kUtf8, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(headings_in(after_banner(r.out)), (std::vector<std::string>{"A.IMG"}));
+    }
   }
 }
 
