@@ -35,7 +35,7 @@ BatchEnd run_images(Session& session, const std::vector<std::string>& arguments,
     }
     for (const auto& path : files) {
       console.print("\nbrv : ");
-      console.print_host(path);
+      console.print_host_name(path);
       console.print("\n\n");
       if (run_image(session, path) == RunOutcome::ended) return BatchEnd::ended;
       if (interrupting_signal() != 0) return BatchEnd::interrupted;

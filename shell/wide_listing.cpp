@@ -28,7 +28,7 @@ void print_wide_listing(Session& session, const std::string& pattern) {
     for (std::size_t k = 0; k < per_row; ++k) {
       const std::size_t i = row * per_row + k;
       if (i >= names.size()) break;
-      console.print_host(names[i]);
+      console.print_host_name(names[i]);
       const bool last_in_row = k + 1 == per_row || i + 1 == names.size();
       if (!last_in_row) console.print(std::string(column - display_width(names[i], utf8), ' '));
     }

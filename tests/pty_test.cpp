@@ -232,6 +232,44 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftJisHalfWidthKatakanaIsOneByte", kShiftJis, "\xB1", true}),
     [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
+// Names with ESC and other control bytes reach a terminal as '?', in the
+// listing, cat's heading, copy's lines and the prompt; through a pipe they
+// go as stored.
+TEST(PtyNames, ControlBytesOfNamesNeverReachTheTerminal) {
+  FatBuilder disk;
+  const std::string clear = "\x1B[2J";       // clears the screen
+  const std::string title = "\x1B]0;\x07";   // retitles the window
+  const std::uint16_t sub = disk.add_dir(0, "\x1B[H");
+  disk.add_file(sub, "IN.TXT", "in");
+  disk.add_raw_entry(0, make_entry(clear + ".TXT", 0x20, 0, 0, 0, 0));
+  disk.add_raw_entry(0, make_entry(title + "\r.TXT", 0x20, 0, 0, 0, 0));
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/A.IMG", disk.image());
+  const std::string script = "dir\ncat *.TXT\n \n \ncopy * out\ncd \x1B\nend\n";
+
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  for (const char* line : {"dir\n", "copy * out\n", "cd \x1B\n"}) {
+    run.type(line);
+    ASSERT_TRUE(run.until("\\>")) << run.raw_output();
+  }
+  run.type("end\n");
+  ASSERT_EQ(run.wait_end(), 0) << run.raw_output();
+  const std::string shown = run.raw_output();
+  EXPECT_NE(shown.find("?[2J     TXT        0"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("?]0;??   TXT        0"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"?[2J.TXT\" "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("A.IMG\\?[H\\>"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\x1B[2J"), std::string::npos);
+  EXPECT_EQ(shown.find("\x1B]0;"), std::string::npos);
+  EXPECT_EQ(shown.find("\x1B[H"), std::string::npos);
+
+  // Through a pipe, the bytes as stored.
+  const ProcessResult piped = run_brv({"A.IMG"}, script, kUtf8, dir);
+  EXPECT_NE(piped.out.find(clear + "     TXT        0"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("\"" + clear + ".TXT\" "), std::string::npos) << piped.out;
+}
+
 TEST(PtySignal, CtrlCAtAPauseEndsTheRunBySigintAndPutsTheTerminalBack) {
   std::string rest;
   const std::string dir = folder_with_many_files(rest, false);
