@@ -176,6 +176,34 @@ TEST(ListingDir, SizesAndTheTotalAreUnsigned) {
   EXPECT_TRUE(out.ends_with("       20 個     85899345900 バイトのファイルがあります\n\n" + kPrompt)) << out;
 }
 
+// A directory the image does not hold is damaged, never an empty listing
+// in silence: one without a cluster on the disk, one cut off the image.
+TEST(ListingDir, LostDirectoriesSayTheyAreDamaged) {
+  struct Row {
+    const char* what;
+    std::uint16_t cluster;
+    bool truncate;
+    std::string note;
+  };
+  const Row rows[] = {
+      {"past the disk's last cluster", 1300, false, "-- damaged: the directory has no cluster on the disk --\n"},
+      {"past the end of the image", 1100, true,
+       "-- damaged: part of the directory lies beyond the end of the image --\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    FatBuilder disk;
+    disk.set_fat(row.cluster, 0xFFF);
+    disk.add_raw_entry(0, make_entry("GHOST", 0x10, 0, 0, row.cluster, 0));
+    std::vector<std::uint8_t> bytes = disk.image();
+    if (row.truncate) bytes.resize(static_cast<std::size_t>(disk.cluster_offset(row.cluster)));
+    ShellRig rig;
+    rig.host.images["A.IMG"] = bytes;
+    const std::string out = after_report(rig, "A.IMG", "cd GHOST\ndir\n", kReport2hd);
+    EXPECT_EQ(out, kPrompt + "A.IMG\\GHOST\\>" + row.note + trailer(0, 0) + "A.IMG\\GHOST\\>");
+  }
+}
+
 TEST(ListingDir, DirectoriesAndLabelsAddNothingToTheTotal) {
   FatBuilder disk;
   disk.add_volume_label("BIGLABEL");
