@@ -347,9 +347,10 @@ TEST(CliRun, OneImageFromBannerToTheEndOfInput) {
   }
 }
 
-TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
+// A disk of twenty empty files, so that `dir /p` pauses once, at the end
+// of its listing, which goes into `listing`.
+std::vector<std::uint8_t> twenty_files(std::string& listing) {
   FatBuilder disk;
-  std::string listing;
   for (int i = 1; i <= 20; ++i) {
     char name[16], line[64];
     std::snprintf(name, sizeof name, "F%02d.TXT", i);
@@ -357,7 +358,12 @@ TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
     disk.add_raw_entry(0, make_entry(name, 0x20, 0, 0, 0, 0));
     listing += line;
   }
-  const std::string dir = folder_with({{"A.IMG", disk.image()}});
+  return disk.image();
+}
+
+TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
+  std::string listing;
+  const std::string dir = folder_with({{"A.IMG", twenty_files(listing)}});
   const ProcessResult r = run_brv({"A.IMG"}, "dir /p\nxdir\n", kUtf8, dir);
   const std::string once = listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
   EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + once + "A.IMG\\>" + listing +
@@ -365,16 +371,8 @@ TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
 }
 
 TEST(CliRun, FromAPipeAPauseTakesOneByteEvenOfAKeyOfSeveralBytes) {
-  FatBuilder disk;
   std::string listing;
-  for (int i = 1; i <= 20; ++i) {
-    char name[16], line[64];
-    std::snprintf(name, sizeof name, "F%02d.TXT", i);
-    std::snprintf(line, sizeof line, "F%02d      TXT        0 80-00-00   00:00\n", i);
-    disk.add_raw_entry(0, make_entry(name, 0x20, 0, 0, 0, 0));
-    listing += line;
-  }
-  const std::string dir = folder_with({{"A.IMG", disk.image()}});
+  const std::string dir = folder_with({{"A.IMG", twenty_files(listing)}});
   const std::string paused =
       listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
   // The rest of the key is the next line, which is no command.

@@ -282,45 +282,49 @@ class TroubleDir : public HostDir {
   bool interrupt_;
 };
 
-TEST(ExtractCutShort, FailedWriteGivesUpTheFileAndSaysWhy) {
+// BIG.DAT (three clusters) then NEXT.TXT, copied into a host whose files
+// fail or interrupt the run at their first write.
+struct CutShort {
+  std::string out;
+  Outcomes outcomes;
+  CopyRecord record;
+  bool ok = false;
+};
+
+CutShort copy_cut_short(bool interrupt) {
   FatBuilder disk;
   disk.add_file(0, "BIG.DAT", std::string(3000, 'b'));
   disk.add_file(0, "NEXT.TXT", "next");
-  Outcomes outcomes;
-  TroubleDir dest(outcomes, false);
+  CutShort c;
+  TroubleDir dest(c.outcomes, interrupt);
   StringSink out;
   ScriptInput in;
   Console console(out, in, true);
   const ImageState image = image_from(disk.image());
-  CopyRecord record;
-  EXPECT_FALSE(extract_files(image, console, "*", kRootCluster, dest, record, "A.IMG"));
+  c.ok = extract_files(image, console, "*", kRootCluster, dest, c.record, "A.IMG");
+  clear_interrupt();
   console.finish();
-  EXPECT_EQ(out.text, "\"BIG.DAT\" " + spinner_for(3) + "\ncan't write ./BIG.DAT: No space left on device.\n" +
-                          "\"NEXT.TXT\" " + spinner_for(1) + "\ncan't write ./NEXT.TXT: No space left on device.\n");
-  EXPECT_TRUE(outcomes.finished.empty());
-  EXPECT_EQ(outcomes.abandoned, (std::set<std::string>{"BIG.DAT", "NEXT.TXT"}));
-  EXPECT_EQ(record.not_copied, 2u);
-  EXPECT_EQ(record.copied, 0u);
+  c.out = out.text;
+  return c;
+}
+
+TEST(ExtractCutShort, FailedWriteGivesUpTheFileAndSaysWhy) {
+  const CutShort c = copy_cut_short(false);
+  EXPECT_FALSE(c.ok);
+  EXPECT_EQ(c.out, "\"BIG.DAT\" " + spinner_for(3) + "\ncan't write ./BIG.DAT: No space left on device.\n" +
+                       "\"NEXT.TXT\" " + spinner_for(1) + "\ncan't write ./NEXT.TXT: No space left on device.\n");
+  EXPECT_TRUE(c.outcomes.finished.empty());
+  EXPECT_EQ(c.outcomes.abandoned, (std::set<std::string>{"BIG.DAT", "NEXT.TXT"}));
+  EXPECT_EQ(c.record.not_copied, 2u);
+  EXPECT_EQ(c.record.copied, 0u);
 }
 
 TEST(ExtractCutShort, SignalGivesUpTheFileInHandAndStopsTheCopy) {
-  FatBuilder disk;
-  disk.add_file(0, "BIG.DAT", std::string(3000, 'b'));
-  disk.add_file(0, "NEXT.TXT", "next");
-  Outcomes outcomes;
-  TroubleDir dest(outcomes, true);
-  StringSink out;
-  ScriptInput in;
-  Console console(out, in, true);
-  const ImageState image = image_from(disk.image());
-  CopyRecord record;
-  extract_files(image, console, "*", kRootCluster, dest, record, "A.IMG");
-  clear_interrupt();
-  console.finish();
-  EXPECT_EQ(out.text, "\"BIG.DAT\" " + spinner_for(3) + " interrupted; not copied.\n");
-  EXPECT_TRUE(outcomes.finished.empty());
-  EXPECT_EQ(outcomes.abandoned, (std::set<std::string>{"BIG.DAT"}));
-  EXPECT_EQ(record.not_copied, 1u);
+  const CutShort c = copy_cut_short(true);
+  EXPECT_EQ(c.out, "\"BIG.DAT\" " + spinner_for(3) + " interrupted; not copied.\n");
+  EXPECT_TRUE(c.outcomes.finished.empty());
+  EXPECT_EQ(c.outcomes.abandoned, (std::set<std::string>{"BIG.DAT"}));
+  EXPECT_EQ(c.record.not_copied, 1u);
 }
 
 }  // namespace
