@@ -25,6 +25,15 @@ std::uint64_t Disk::read_bytes(std::uint64_t offset, std::span<std::uint8_t> out
   return held;
 }
 
+bool Disk::read_error_in(std::uint64_t offset, std::uint64_t length) const {
+  const std::uint32_t size = sector_size();
+  if (size == 0 || length == 0) return false;
+  const std::uint64_t last = std::min(sector_count(), (offset + length - 1) / size + 1);
+  for (std::uint64_t lba = offset / size; lba < last; ++lba)
+    if (probe(lba).state == SectorState::error) return true;
+  return false;
+}
+
 std::uint64_t Disk::held_bytes(std::uint64_t offset, std::uint64_t length) const {
   const std::uint32_t size = sector_size();
   if (size == 0) return 0;

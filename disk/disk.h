@@ -40,6 +40,9 @@ class Disk {
   // How many leading bytes of [offset, offset + length) the image holds,
   // without reading them.
   virtual std::uint64_t held_bytes(std::uint64_t offset, std::uint64_t length) const;
+  // Whether a sector that [offset, offset + length) touches was stored with
+  // a read error.
+  virtual bool read_error_in(std::uint64_t offset, std::uint64_t length) const;
 };
 
 }  // namespace brv

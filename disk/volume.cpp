@@ -24,6 +24,11 @@ std::size_t Volume::read(std::uint64_t offset, std::span<std::uint8_t> out) cons
   return static_cast<std::size_t>(held);
 }
 
+bool Volume::read_error_in(std::uint64_t offset, std::uint64_t length) const {
+  if (offset >= size_) return false;
+  return disk_->read_error_in(start_ + offset, std::min(length, size_ - offset));
+}
+
 std::uint64_t Volume::held(std::uint64_t offset, std::uint64_t length) const {
   if (offset >= size_) return 0;
   return disk_->held_bytes(start_ + offset, std::min(length, size_ - offset));

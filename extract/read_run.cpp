@@ -26,8 +26,15 @@ RunRead read_run(const ImageState& image, std::span<const std::uint16_t> chain,
     while (last < end && chain[last] == chain[last - 1] + 1u) ++last;
     const auto out = run_buffer.subspan(static_cast<std::size_t>((k - first_index) * size),
                                         static_cast<std::size_t>((last - k) * size));
-    if (image.volume().read(g.cluster_offset(chain[k]), out) < out.size()) result.beyond_image = true;
+    if (image.volume().read(g.cluster_offset(chain[k]), out) < out.size()) {
+      result.beyond_image = true;
+      // A read stops at the first sector the image lacks; the clusters
+      // after it may still be there.
+      for (std::uint64_t j = k + 1; j < last; ++j)
+        image.volume().read(g.cluster_offset(chain[j]), out.subspan(static_cast<std::size_t>((j - k) * size), size));
+    }
     for (; k < last; ++k) {
+      if (image.cluster_has_read_error(chain[k])) result.read_error = true;
       ++result.clusters;
       spinner_step(console, spinner_counter);
     }

@@ -17,6 +17,7 @@ void spinner_step(Console& console, int& counter);
 struct RunRead {
   std::uint32_t clusters = 0;  // clusters stored at k * cluster_size
   bool beyond_image = false;   // some bytes lay past the end of the image file
+  bool read_error = false;     // some sectors were stored with a read error
 };
 
 // Reads up to `cluster_count` clusters of `chain` from position `first_index`

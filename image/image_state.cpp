@@ -70,6 +70,10 @@ std::uint32_t ImageState::cluster_held(std::uint16_t cluster) const {
   return static_cast<std::uint32_t>(volume_.held(geometry_.cluster_offset(cluster), geometry_.cluster_size()));
 }
 
+bool ImageState::cluster_has_read_error(std::uint16_t cluster) const {
+  return volume_.read_error_in(geometry_.cluster_offset(cluster), geometry_.cluster_size());
+}
+
 std::optional<Block> ImageState::read_block(std::uint16_t cluster, std::uint32_t index) const {
   if (is_root_directory(cluster)) {
     if (index >= geometry_.root_sector_count()) return std::nullopt;

@@ -50,6 +50,8 @@ class ImageState {
   Block cluster_block(std::uint16_t cluster) const;
   // How many leading bytes of a cluster the image holds, without reading it.
   std::uint32_t cluster_held(std::uint16_t cluster) const;
+  // Whether the image stores some of a cluster with a read error.
+  bool cluster_has_read_error(std::uint16_t cluster) const;
 
  private:
   bool is_open_ = false;

@@ -86,11 +86,15 @@ class PagedPrinter {
 
 void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   // Shows what the image holds of the file: the display ends early, with
-  // a note, where the chain ends or the image file does.
+  // a note, where the chain ends or the image file does; a file some of
+  // whose sectors were stored with read errors is shown whole, then noted.
   std::uint32_t remaining = e.size;
+  bool read_error = false;
   const auto chain = image.chain(e.first_cluster);
   for (std::uint16_t cluster : *chain) {
-    if (remaining == 0 || interrupting_signal() != 0) return;
+    if (remaining == 0) break;
+    if (interrupting_signal() != 0) return;
+    if (image.cluster_has_read_error(cluster)) read_error = true;
     const Block block = image.cluster_block(cluster);
     const std::uint32_t wanted = std::min(remaining, block.size);
     const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
@@ -101,7 +105,11 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
     }
     remaining -= wanted;
   }
-  if (remaining > 0) out.note(FileDamage::chain_short);
+  if (remaining > 0) {
+    out.note(FileDamage::chain_short);
+  } else if (read_error) {
+    out.note(FileDamage::read_error);
+  }
 }
 
 }  // namespace

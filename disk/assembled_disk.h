@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "disk/disk.h"
+
+namespace brv {
+
+// A disk put together in memory from an image file whose sectors are
+// scattered (a track table, sectors stored out of order, some not at all):
+// a flat copy of every sector and the state of each. A floppy holds a few
+// MB at most, so it is read whole once, when it is opened.
+class AssembledDisk : public Disk {
+ public:
+  // `sector_count` sectors of `sector_size` bytes, every one missing.
+  AssembledDisk(std::uint32_t sector_size, std::uint64_t sector_count);
+
+  // Stores sector `lba`: `bytes` (at most a sector; the rest reads as
+  // zeros) with `state`. A number past the disk is ignored.
+  void put(std::uint64_t lba, std::span<const std::uint8_t> bytes, SectorState state = SectorState::present);
+
+  std::uint32_t sector_size() const override { return sector_size_; }
+  std::uint64_t sector_count() const override { return states_.size(); }
+  SectorRead read(std::uint64_t lba, std::span<std::uint8_t> out) const override;
+  SectorRead probe(std::uint64_t lba) const override;
+
+ private:
+  std::uint32_t sector_size_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<SectorState> states_;
+};
+
+}  // namespace brv
