@@ -21,6 +21,8 @@ bool path_is_dcu(const std::string& path, bool force_dcu) {
   return match_pattern(tail, "dcp") || match_pattern(tail, "dcu");
 }
 
+bool is_dcu(const ImageFile&) { return false; }
+
 std::shared_ptr<const Disk> open_dcu(std::shared_ptr<const ImageFile> file) {
   return std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, kDcuSectorSize);
 }

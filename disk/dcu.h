@@ -14,6 +14,9 @@ constexpr std::uint32_t kDcuHeaderSize = 162;
 // case, or every image when forced.
 bool path_is_dcu(const std::string& path, bool force_dcu);
 
+// Whether the file is a DCU image by its content: a header that adds up.
+bool is_dcu(const ImageFile& file);
+
 // The sector dump behind the DCU header.
 std::shared_ptr<const Disk> open_dcu(std::shared_ptr<const ImageFile> file);
 

@@ -1,23 +1,27 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "disk/disk.h"
+#include "disk/disk_in_image.h"
 #include "host/image_file.h"
 
 namespace brv {
 
-enum class Container { raw, dcu };
+enum class Container { nfd, fdd, dim, d88, fdi, dcu, raw };
 
 struct DiskOptions {
   bool force_dcu = false;  // take every image as a DCU image
 };
 
-// The container an image file is in. A DCU image is known by its name or
-// by force; anything else is a plain dump.
+// The container an image file is in. A DCU image is known by its name or by
+// force, as ever; then by content, the strongest signs first: NFD, FDD and
+// DIM by their signatures, D88 by its track table, FDI by a header that adds
+// up, DCU by a header that adds up; anything else is a plain dump.
 Container detect(const ImageFile& file, const std::string& path, const DiskOptions& options);
 
-// The disk inside the image file, as its container lays it out.
-std::shared_ptr<const Disk> open_disk(std::shared_ptr<const ImageFile> file, Container container);
+// The disks inside the image file, as its container lays them out; none
+// when the container cannot be read after all.
+std::vector<DiskInImage> open_disks(std::shared_ptr<const ImageFile> file, Container container);
 
 }  // namespace brv

@@ -29,14 +29,20 @@ bool open_and_report(Session& session, const std::string& path) {
   }
   const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
   if (container == Container::dcu) console.print_line("This file is DCUfile");
-  ImageOpen opened = open_image(Volume::whole(open_disk(std::move(file), container)),
-                                session.options.opt_force_2hd);
+  const std::vector<DiskInImage> disks = open_disks(std::move(file), container);
+  if (disks.empty()) {
+    console.print_line("error");
+    return false;
+  }
+  const DiskInImage& disk = disks.front();
+  ImageOpen opened = open_image(Volume::whole(disk.disk), session.options.opt_force_2hd);
   if (!opened.image) {
     console.print_line("error");
     return false;
   }
   session.image = std::move(*opened.image);
   print_geometry_report(console, session.image.geometry());
+  if (!disk.description.empty()) console.print_text_line(disk.description);
   return true;
 }
 
