@@ -365,6 +365,9 @@ std::vector<CorpusRow> image_rows() {
   add_truncated(rows);
   add_directories(rows);
   add_names(rows);
+  add_floppy_container_rows(rows);
+  add_d88_nfd_rows(rows);
+  add_dcu_and_dump_rows(rows);
   return rows;
 }
 

@@ -15,6 +15,11 @@ struct CorpusRow {
 };
 
 std::vector<CorpusRow> image_rows();
+// The rows of the containers, each group in a file of its own (rows_*.cpp):
+// hostile headers and track tables.
+void add_floppy_container_rows(std::vector<CorpusRow>& rows);  // FDI, DIM, FDD
+void add_d88_nfd_rows(std::vector<CorpusRow>& rows);
+void add_dcu_and_dump_rows(std::vector<CorpusRow>& rows);     // DCU by content, dumps without a BPB
 // A script whose first byte is even runs on a UTF-8 terminal, odd on a
 // Shift-JIS one (see type_lines()): rows start with "\n" or "\r\n" to choose.
 std::vector<CorpusRow> prompt_rows();
