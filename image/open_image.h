@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string>
 
 #include "disk/volume.h"
 #include "image/geometry.h"
@@ -10,11 +11,15 @@ namespace brv {
 enum class OpenRefusal {
   none,
   sector_size,  // the boot sector's sector size is not a multiple of 512
+  not_fat,      // nothing on the volume reads as a FAT file system
 };
 
 struct ImageOpen {
   std::optional<ImageState> image;  // the open image, unless refused
   OpenRefusal refusal = OpenRefusal::none;
+  // A line for the user after the geometry report when the geometry was not
+  // the boot sector's own (a disk without a parameter block); empty else.
+  std::string note;
 };
 
 // Opens a volume as a FAT12 image: with the boot sector's geometry, or with

@@ -36,12 +36,18 @@ bool open_and_report(Session& session, const std::string& path) {
   }
   const DiskInImage& disk = disks.front();
   ImageOpen opened = open_image(Volume::whole(disk.disk), session.options.opt_force_2hd);
+  if (opened.refusal == OpenRefusal::not_fat) {
+    console.print_host_name(path);
+    console.print(": not a FAT disk image\n");
+    return false;
+  }
   if (!opened.image) {
     console.print_line("error");
     return false;
   }
   session.image = std::move(*opened.image);
   print_geometry_report(console, session.image.geometry());
+  if (!opened.note.empty()) console.print_text_line(opened.note);
   if (!disk.description.empty()) console.print_text_line(disk.description);
   return true;
 }
