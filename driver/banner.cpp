@@ -24,7 +24,8 @@ constexpr std::string_view kUsage =
     "             クトリにコピーされる  例、-eD:\\soft\\ \n"
     "         -2  強制2HDモード\n"
     "         -d  強制DCUモード\n"
-    "         -n  既存のファイルを上書きしない\n";
+    "         -n  既存のファイルを上書きしない\n"
+    "         -pN 複数のディスクを含むイメージのN番目のディスクだけを扱う\n";
 
 }  // namespace
 

@@ -12,9 +12,9 @@ struct Options : SessionOptions {
   std::vector<std::string> image_arguments;
 };
 
-// Five passes over the arguments (after argument 0): "-h", "-e*", "-2", "-d",
-// "-n".
-// Anything else that begins with '-' is ignored.
+// A pass over the arguments (after argument 0) for each option: "-h",
+// "-e*", "-2", "-d", "-n", "-p*" (a -pN whose N is no number from 1 chooses
+// nothing). Anything else that begins with '-' is ignored.
 Options parse_options(const std::vector<std::string>& args);
 
 }  // namespace brv

@@ -34,9 +34,7 @@ BatchEnd run_images(Session& session, const std::vector<std::string>& arguments,
       continue;
     }
     for (const auto& path : files) {
-      console.print("\nbrv : ");
-      console.print_host_name(path);
-      console.print("\n\n");
+      print_image_heading(console, path);
       if (run_image(session, path) == RunOutcome::ended) return BatchEnd::ended;
       if (interrupting_signal() != 0) return BatchEnd::interrupted;
     }

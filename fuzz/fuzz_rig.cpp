@@ -271,8 +271,11 @@ RunStats walk_image(std::span<const std::uint8_t> bytes) {
     options.image_arguments.push_back(pass.path);
     Rig rig(options, pass.sjis);
     serve(rig.host, pass.path, bytes);
-    open_session_image(rig.session, pass.path);
-    if (rig.session.image.is_open()) {
+    // Every disk the image holds.
+    const std::size_t disks = open_session_image(rig.session, pass.path, 0);
+    for (std::size_t index = 0; index < disks; ++index) {
+      if (index > 0) open_session_image(rig.session, pass.path, index);
+      if (!rig.session.image.is_open()) continue;
       ++stats.opened;
       Walker walker(rig.session);
       walker.visit(kRootCluster, 0);

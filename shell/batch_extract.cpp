@@ -20,12 +20,12 @@ void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_clus
     session.had_failure = true;
 }
 
-void batch_extract(Session& session) {
+void batch_extract(Session& session, const std::string& subdir) {
   if (!session.image.is_open()) {
     session.console.print_line("not open\n");
     return;
   }
-  copy_out(session, "*", kRootCluster, destination_prefix(session.options.extract_dest));
+  copy_out(session, "*", kRootCluster, destination_prefix(session.options.extract_dest) + subdir);
   session.image.close();
 }
 

@@ -13,7 +13,8 @@ std::string destination_prefix(const std::string& destination);
 // cursor hidden; a failure to write is remembered in the session.
 void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_cluster, const std::string& prefix);
 
-// -e: the whole image, from its root, to the -e destination; then close it.
-void batch_extract(Session& session);
+// -e: the whole image, from its root, to the -e destination (in its
+// sub-directory `subdir`, "N/" or empty); then close it.
+void batch_extract(Session& session, const std::string& subdir = "");
 
 }  // namespace brv

@@ -37,13 +37,34 @@ RunOutcome run_prompt(Session& session) {
   }
 }
 
+void print_image_heading(Console& console, const std::string& image_path) {
+  console.print("\nbrv : ");
+  console.print_host_name(image_path);
+  console.print("\n\n");
+}
+
 RunOutcome run_image(Session& session, const std::string& image_path) {
-  open_session_image(session, image_path);
-  if (session.options.opt_extract) {
-    batch_extract(session);
-    return RunOutcome::closed;
+  Console& console = session.console;
+  std::size_t index = chosen_disk(session);
+  std::size_t count = 1;
+  for (bool first = true;; first = false) {
+    if (!first) print_image_heading(console, image_path);
+    const std::size_t held = open_session_image(session, image_path, index);
+    if (first) count = held;
+    // Every disk of an image of several, each as an image of its own,
+    // unless -pN chose one; -e writes disk N under DEST/N/, so that two
+    // disks never merge into one tree.
+    const bool each = session.options.opt_volume == 0 && count > 1;
+    if (session.options.opt_extract) {
+      batch_extract(session, each ? std::to_string(index + 1) + "/" : "");
+    } else if (run_prompt(session) == RunOutcome::ended) {
+      return RunOutcome::ended;
+    }
+    // After `open` at the prompt the disks of this image are left behind.
+    const bool moved_on = !session.options.opt_extract && session.cwd.image_path() != image_path &&
+                          session.cwd.image_path() != "";
+    if (!each || moved_on || ++index >= count || interrupting_signal() != 0) return RunOutcome::closed;
   }
-  return run_prompt(session);
 }
 
 }  // namespace brv

@@ -17,9 +17,11 @@ void print_geometry_report(Console& console, const DiskGeometry& g) {
   console.print_text(kReportHelp);
 }
 
-// Opens the image and reports it; false when it cannot be used.
-bool open_and_report(Session& session, const std::string& path) {
+// Opens disk `index` of the image and reports it; false when it cannot be
+// used. `count` gets the number of disks the image holds.
+bool open_and_report(Session& session, const std::string& path, std::size_t index, std::size_t& count) {
   Console& console = session.console;
+  count = 0;
   auto file = session.host.open(path);
   if (!file) {
     console.print("can't open ");
@@ -30,11 +32,25 @@ bool open_and_report(Session& session, const std::string& path) {
   const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
   if (container == Container::dcu) console.print_line("This file is DCUfile");
   const std::vector<DiskInImage> disks = open_disks(std::move(file), container);
+  count = disks.size();
   if (disks.empty()) {
     console.print_line("error");
     return false;
   }
-  const DiskInImage& disk = disks.front();
+  if (index >= disks.size()) {
+    console.print_host_name(path);
+    console.printf(": no disk %zu in this image, which holds %zu\n", index + 1, disks.size());
+    return false;
+  }
+  const DiskInImage& disk = disks[index];
+  if (disks.size() > 1) {
+    console.printf("Disk %zu of %zu", index + 1, disks.size());
+    if (!disk.name.empty()) {
+      console.print(": ");
+      console.print_name(disk.name);
+    }
+    console.print("\n");
+  }
   ImageOpen opened = open_image(Volume::whole(disk.disk), session.options.opt_force_2hd);
   if (opened.refusal == OpenRefusal::not_fat) {
     console.print_host_name(path);
@@ -54,14 +70,20 @@ bool open_and_report(Session& session, const std::string& path) {
 
 }  // namespace
 
-void open_session_image(Session& session, const std::string& path) {
+std::size_t open_session_image(Session& session, const std::string& path, std::size_t index) {
   session.image.close();
   session.cwd.set_no_file();
-  if (open_and_report(session, path)) {
+  std::size_t count = 0;
+  if (open_and_report(session, path, index, count)) {
     session.cwd.set_image(path);
   } else {
     session.had_failure = true;
   }
+  return count;
+}
+
+std::size_t chosen_disk(const Session& session) {
+  return session.options.opt_volume == 0 ? 0 : session.options.opt_volume - 1;
 }
 
 bool require_open_image(Session& session) {

@@ -26,10 +26,15 @@ struct Session {
   CopyRecord copies;
 };
 
-// Opens `path` as the session's image, in place of the one open before, and
-// tells the user what it is: the DCU note, "error", the geometry report or
-// "can't open".
-void open_session_image(Session& session, const std::string& path);
+// Opens disk `index` (from 0) of the image at `path` as the session's image,
+// in place of the one open before, and tells the user what it is: which
+// disk of several, the DCU note, "error", the geometry report and the
+// container's line, or "can't open". Returns how many disks the image
+// holds (0 when its file cannot be opened).
+std::size_t open_session_image(Session& session, const std::string& path, std::size_t index);
+
+// The disk that the -pN option chooses, from 0: the first without it.
+std::size_t chosen_disk(const Session& session);
 
 // Every image command starts here: false, after "Please open file", when no
 // image is open.

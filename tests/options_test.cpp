@@ -21,9 +21,10 @@ struct OptionsCase {
   std::vector<std::string> images;
 };
 
-// Five passes over every argument: "-h", "-e*", "-2", "-d", "-n". Case folds
-// for the option letter only; whatever follows "-e" is kept as typed.
-TEST(Options, FivePassesOverEveryArgument) {
+// A pass over every argument for each option: "-h", "-e*", "-2", "-d",
+// "-n". Case folds for the option letter only; whatever follows "-e" is kept
+// as typed.
+TEST(Options, APassOverEveryArgumentForEachOption) {
   const OptionsCase cases[] = {
       {{}, false, false, false, false, false, "", {}},
       {{"-e"}, false, true, false, false, false, "", {}},
@@ -58,6 +59,26 @@ TEST(Options, FivePassesOverEveryArgument) {
     EXPECT_EQ(o.opt_never_overwrite, c.never_overwrite) << shown;
     EXPECT_EQ(o.extract_dest, c.dest) << shown;
     EXPECT_EQ(o.image_arguments, c.images) << shown;
+  }
+}
+
+// -pN chooses disk N, from 1; the last -p wins, and an N that is no such
+// number chooses nothing.
+TEST(Options, DiskChosenByP) {
+  struct Row {
+    std::vector<std::string> args;
+    std::size_t volume;
+  };
+  const Row rows[] = {
+      {{"A.D88"}, 0},           {{"-p2", "A.D88"}, 2},   {{"-P1", "A.D88"}, 1},
+      {{"-p3", "-p1", "A"}, 1}, {{"-p", "A"}, 0},        {{"-p0", "A"}, 0},
+      {{"-px", "A"}, 0},        {{"-p2x", "A"}, 0},      {{"-p-1", "A"}, 0},
+      {{"-p12", "A"}, 12},      {{"-p9999999", "A"}, 0},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args{"brv"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    EXPECT_EQ(parse_options(args).opt_volume, row.volume) << row.args.front();
   }
 }
 
