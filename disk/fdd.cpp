@@ -111,6 +111,17 @@ std::vector<DiskInImage> open_fdd(std::shared_ptr<const ImageFile> file) {
     sectors = std::max(sectors, spans.back().sectors);
     if (spans.back().sectors != 0) used_tracks = static_cast<std::uint32_t>(t + 1);
   }
+  // A track whose first sectors have no slot still starts at the R most
+  // tracks start at, when its sectors fit the track from there.
+  std::array<std::size_t, 256> starts{};
+  for (const TrackSpan& span : spans)
+    if (span.sectors != 0) ++starts[span.lowest_r];
+  const auto first_r = static_cast<std::uint32_t>(std::max_element(starts.begin(), starts.end()) - starts.begin());
+  for (TrackSpan& span : spans) {
+    const std::uint32_t highest = span.lowest_r + span.sectors - 1;
+    if (span.sectors != 0 && first_r < span.lowest_r && highest - first_r < sectors)
+      span = {first_r, highest - first_r + 1};
+  }
   const std::uint32_t cylinders = (used_tracks + kHeads - 1) / kHeads;
   const std::uint64_t disk_sectors = std::uint64_t{cylinders} * kHeads * sectors;
   if (disk_sectors == 0 || disk_sectors * sector_size > kMaxDiskBytes) return {};
