@@ -12,9 +12,10 @@ constexpr std::string_view kBanner =
     "              +---------------------------------+\n"
     "              |  PC-9801 floppy image browser   |\n"
     "              +---------------------------------+\n"
-    "                               +----------------------------+\n"
-    "                               |  read-only FAT12 for Linux |\n"
-    "                               +----------------------------+";
+    "                               +------------------------------+\n"
+    "                               |  read-only FAT12 for Linux   |\n"
+    "                               |  raw DCU FDI D88 NFD FDD DIM |\n"
+    "                               +------------------------------+";
 
 constexpr std::string_view kUsage =
     "\n使い方: >BRV.EXE [option] filename\n\noptions: -h  使い方の表示（この画面）\n"

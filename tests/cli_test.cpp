@@ -59,7 +59,7 @@ std::vector<std::uint8_t> notes_disk() {
 // exactly. Returns what follows the banner's line end.
 std::string after_banner(const std::string& out) {
   const std::string box2_edge = "              +---------------------------------+";
-  const std::string box3_edge = "                               +----------------------------+";
+  const std::string box3_edge = "                               +------------------------------+";
   const std::vector<std::string> top = {
       "\a#=================================#", "H                                 H",
       "H         << Brevanto >>          H",   "H                        Ver1.1   H",
@@ -67,7 +67,7 @@ std::string after_banner(const std::string& out) {
   };
   std::vector<std::string> lines;
   std::size_t at = 0;
-  while (lines.size() < 11) {
+  while (lines.size() < 12) {
     const std::size_t end = out.find('\n', at);
     if (end == std::string::npos) {
       ADD_FAILURE() << "the banner is cut short:\n" << out;
@@ -89,8 +89,9 @@ std::string after_banner(const std::string& out) {
   expect_middle(lines[6], 14, 33);
   EXPECT_EQ(lines[7], box2_edge);
   EXPECT_EQ(lines[8], box3_edge);
-  expect_middle(lines[9], 31, 28);
-  EXPECT_EQ(lines[10], box3_edge);
+  expect_middle(lines[9], 31, 30);
+  expect_middle(lines[10], 31, 30);
+  EXPECT_EQ(lines[11], box3_edge);
   return out.substr(at);
 }
 
