@@ -32,8 +32,9 @@ struct DcuMedium {
   std::uint64_t track_bytes() const { return std::uint64_t{sector_size} * sectors_per_track; }
 };
 
-// The N88-BASIC media (0x11, 0x19) and the 26-sector one (0x21) hold no
-// FAT file system and, for 0x11, a track 0 of another sector size: left out.
+// Left out: the N88-BASIC media (0x11, 0x19) and the 26-sector 0x21, which
+// carry no FAT file system brv reads; 0x11's track 0 also has sectors of
+// another size.
 constexpr DcuMedium kMediaTable[] = {
     {0x01, "2HD", 1024, 8, 77}, {0x02, "2HD", 512, 15, 80}, {0x03, "2HQ", 512, 18, 80},
     {0x04, "2DD", 512, 8, 80},  {0x05, "2DD", 512, 9, 80},  {0x08, "2HD", 1024, 9, 80},
