@@ -1,16 +1,102 @@
 #include "disk/dcu.h"
 
+#include <array>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "disk/assembled_disk.h"
 #include "disk/linear_disk.h"
 #include "match/match_pattern.h"
 
 namespace brv {
 namespace {
 
-// The header's media byte and track map are not read: every track is taken
-// as stored, in order, in 2HD's 1024-byte sectors.
+// A dump named DCU whose header says nothing usable is taken as 2HD.
 constexpr std::uint32_t kDcuSectorSize = 1024;
+
+constexpr std::size_t kMedia = 0x00;
+constexpr std::size_t kTrackMap = 0x01;
+constexpr std::size_t kMapTracks = 160;
+constexpr std::size_t kAllTracks = 0xA1;
+constexpr std::uint32_t kHeads = 2;
+
+struct DcuMedium {
+  std::uint8_t code;
+  const char* name;
+  std::uint32_t sector_size;
+  std::uint32_t sectors_per_track;
+  std::uint32_t cylinders;
+
+  std::uint32_t tracks() const { return cylinders * kHeads; }
+  std::uint64_t track_bytes() const { return std::uint64_t{sector_size} * sectors_per_track; }
+};
+
+// Left out: the N88-BASIC media (0x11, 0x19) and the 26-sector 0x21, which
+// carry no FAT file system brv reads; 0x11's track 0 also has sectors of
+// another size.
+constexpr DcuMedium kMediaTable[] = {
+    {0x01, "2HD", 1024, 8, 77}, {0x02, "2HD", 512, 15, 80}, {0x03, "2HQ", 512, 18, 80},
+    {0x04, "2DD", 512, 8, 80},  {0x05, "2DD", 512, 9, 80},  {0x08, "2HD", 1024, 9, 80},
+};
+
+enum class Layout { every_track, mapped, none };
+
+struct DcuHeader {
+  const DcuMedium* medium = nullptr;
+  std::array<bool, kMapTracks> stored{};  // of the medium's tracks only
+  std::uint32_t stored_tracks = 0;
+  Layout layout = Layout::none;
+};
+
+std::optional<DcuHeader> read_header(const ImageFile& file) {
+  std::array<std::uint8_t, kDcuHeaderSize> h{};
+  if (file.size() < h.size() || file.read_at(0, h) != h.size()) return std::nullopt;
+  DcuHeader header;
+  for (const DcuMedium& m : kMediaTable)
+    if (m.code == h[kMedia]) header.medium = &m;
+  if (header.medium == nullptr) return std::nullopt;
+  for (std::size_t i = kTrackMap; i <= kAllTracks; ++i)
+    if (h[i] > 1) return std::nullopt;
+  const bool all = h[kAllTracks] == 1;
+  const std::uint32_t tracks = header.medium->tracks();
+  for (std::uint32_t t = 0; t < tracks; ++t) {
+    header.stored[t] = all || h[kTrackMap + t] == 1;
+    if (header.stored[t]) ++header.stored_tracks;
+  }
+  const std::uint64_t data = file.size() - kDcuHeaderSize;
+  if (data == std::uint64_t{tracks} * header.medium->track_bytes())
+    header.layout = Layout::every_track;
+  else if (header.stored_tracks > 0 && data == std::uint64_t{header.stored_tracks} * header.medium->track_bytes())
+    header.layout = Layout::mapped;
+  return header;
+}
+
+std::string describe(const DcuMedium& m) {
+  return "DCU image, " + std::string(m.name) + ", " + std::to_string(m.cylinders) + " cylinders × " +
+         std::to_string(kHeads) + " heads × " + std::to_string(m.sectors_per_track) + " sectors of " +
+         std::to_string(m.sector_size) + " bytes";
+}
+
+// Every stored track at its own place; a sector the file no longer holds
+// whole stays missing.
+std::shared_ptr<const Disk> assemble(const ImageFile& file, const DcuHeader& header) {
+  const DcuMedium& m = *header.medium;
+  auto disk = std::make_shared<AssembledDisk>(m.sector_size, std::uint64_t{m.tracks()} * m.sectors_per_track);
+  std::vector<std::uint8_t> track(static_cast<std::size_t>(m.track_bytes()));
+  std::uint64_t at = kDcuHeaderSize;
+  for (std::uint32_t t = 0; t < m.tracks(); ++t) {
+    if (!header.stored[t]) continue;
+    const std::size_t got = file.read_at(at, track);
+    at += track.size();
+    for (std::uint32_t s = 0; s < m.sectors_per_track; ++s) {
+      const std::size_t from = std::size_t{s} * m.sector_size;
+      if (from + m.sector_size > got) break;
+      disk->put(std::uint64_t{t} * m.sectors_per_track + s, std::span(track).subspan(from, m.sector_size));
+    }
+  }
+  return disk;
+}
 
 }  // namespace
 
@@ -21,10 +107,19 @@ bool path_is_dcu(const std::string& path, bool force_dcu) {
   return match_pattern(tail, "dcp") || match_pattern(tail, "dcu");
 }
 
-bool is_dcu(const ImageFile&) { return false; }
+bool is_dcu(const ImageFile& file) {
+  const auto header = read_header(file);
+  return header && header->layout != Layout::none;
+}
 
-std::shared_ptr<const Disk> open_dcu(std::shared_ptr<const ImageFile> file) {
-  return std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, kDcuSectorSize);
+DiskInImage open_dcu(std::shared_ptr<const ImageFile> file) {
+  const auto header = read_header(*file);
+  if (!header || header->layout == Layout::none)
+    return {std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, kDcuSectorSize), {}, {}};
+  const DcuMedium& m = *header->medium;
+  if (header->layout == Layout::every_track)
+    return {std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, m.sector_size), describe(m), {}};
+  return {assemble(*file, *header), describe(m), {}};
 }
 
 }  // namespace brv

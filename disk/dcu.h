@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "disk/disk.h"
+#include "disk/disk_in_image.h"
 #include "host/image_file.h"
 
 namespace brv {
@@ -14,10 +14,16 @@ constexpr std::uint32_t kDcuHeaderSize = 162;
 // case, or every image when forced.
 bool path_is_dcu(const std::string& path, bool force_dcu);
 
-// Whether the file is a DCU image by its content: a header that adds up.
+// Whether the file is a DCU image by its content: a known media byte, a
+// track map of 0s and 1s, and a size of the header and either every track
+// of the medium or the tracks the map names (at least one).
 bool is_dcu(const ImageFile& file);
 
-// The sector dump behind the DCU header.
-std::shared_ptr<const Disk> open_dcu(std::shared_ptr<const ImageFile> file);
+// The disk behind the DCU header. A file of every track is read in order
+// whatever its map says; one of the mapped tracks only gets each track at
+// its own place and the others missing. A header that adds up to neither
+// (a file known only by its name) leaves a dump of 1024-byte sectors behind
+// 162 bytes, without a description.
+DiskInImage open_dcu(std::shared_ptr<const ImageFile> file);
 
 }  // namespace brv

@@ -34,7 +34,7 @@ std::vector<DiskInImage> open_disks(std::shared_ptr<const ImageFile> file, Conta
     case Container::fdi:
       return open_fdi(std::move(file));
     case Container::dcu:
-      return {DiskInImage{open_dcu(std::move(file)), {}, {}}};
+      return {open_dcu(std::move(file))};
     case Container::raw:
       break;
   }

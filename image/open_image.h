@@ -22,8 +22,12 @@ struct ImageOpen {
   std::string note;
 };
 
-// Opens a volume as a FAT12 image: with the boot sector's geometry, or with
-// the fixed 2HD geometry when forced, whatever the boot sector says.
+// Opens a volume as a FAT12 image: with the fixed 2HD geometry when forced,
+// whatever the boot sector says; else with the boot sector's geometry when
+// its parameter block is plausible; else with the standard geometry that
+// the first FAT byte and the volume's size name, with a note. A block that
+// is plausible but for a sector size that is not a multiple of 512 is
+// refused as such; a volume that fits none of these is no FAT.
 ImageOpen open_image(Volume volume, bool force_2hd);
 
 }  // namespace brv

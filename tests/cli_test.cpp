@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 constexpr const char* kReadmeListing =
     "README   TXT        7 95-03-03   12:34\n"
     "        1 個               7 バイトのファイルがあります\n\n";
-constexpr const char* kEmptyListing = "        0 個               0 バイトのファイルがあります\n\n";
 
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
 
@@ -559,8 +558,12 @@ TEST(CliOptions, DashTwoGivesTheFixed2hdGeometryOverADamagedBootSector) {
   std::vector<std::uint8_t> dcu = disk.image(true);
   const std::string dir = folder_with({{"BAD.IMG", disk.image()}, {"BAD.DCU", dcu}});
   {
+    SCOPED_TRACE("without -2 the size and the first FAT byte name the 2HD disk");
     const ProcessResult r = run_brv({"BAD.IMG"}, "dir\n", kUtf8, dir);
-    EXPECT_EQ(after_banner(r.out), heading("BAD.IMG") + "error\n" + "no file>" + "Please open file\n\n" + "no file>");
+    EXPECT_EQ(after_banner(r.out), heading("BAD.IMG") + kReport2hd +
+                                       "No parameter block in the boot sector: read as a 2HD disk (1024-byte "
+                                       "sectors, 8 per track, 77 cylinders)\n" +
+                                       "BAD.IMG\\>" + kReadmeListing + "BAD.IMG\\>");
   }
   {
     const ProcessResult r = run_brv({"-2", "BAD.IMG"}, "dir\n", kUtf8, dir);
@@ -593,10 +596,11 @@ TEST(CliOptions, DcuImagesAreKnownByTheLastThreeCharactersOrByDashD) {
     SCOPED_TRACE(c.path + (c.args.size() > 1 ? " with -d" : ""));
     const ProcessResult r = run_brv(c.args, "dir\n", kUtf8, dir);
     const std::string prompt = c.path + "\\>";
-    // Read as a plain image, the zero header gives a geometry of zeros.
-    const std::string expected = c.dcu ? "This file is DCUfile\n" + std::string(kReport2hd) + prompt + kReadmeListing
-                                       : std::string(kReportZeros) + prompt + kEmptyListing;
-    EXPECT_EQ(after_banner(r.out), heading(c.path) + expected + prompt);
+    // Read as a plain image, the zero header is no FAT disk.
+    const std::string expected =
+        c.dcu ? "This file is DCUfile\n" + std::string(kReport2hd) + prompt + kReadmeListing + prompt
+              : c.path + ": not a FAT disk image\nno file>Please open file\n\nno file>";
+    EXPECT_EQ(after_banner(r.out), heading(c.path) + expected);
   }
 }
 

@@ -48,9 +48,11 @@ TEST(Corpus, EveryInputRunsThroughItsFuzzTarget) {
     const fuzz::RunStats walked = fuzz::walk_image(row.bytes);
     const fuzz::RunStats extracted = fuzz::extract_image(row.bytes);
     if (row.name.rfind("sound-", 0) == 0) {
-      // A sound disk really is read: listed, shown and copied.
+      // A sound disk really is read: listed, shown and copied. The plain
+      // pass and the -2 pass list its root at least; read as DCU, a plain
+      // dump is no FAT disk.
       EXPECT_GE(walked.opened, 2u);
-      EXPECT_GE(walked.directories, 3u);
+      EXPECT_GE(walked.directories, 2u);
       EXPECT_GT(extracted.files_made, 0u);
     }
   }
@@ -123,24 +125,27 @@ TEST(FuzzFindings, DirectoriesSharingClustersAreCopiedOnce) {
       << out;
 }
 
-// Clusters of nearly 16 MiB past the end of the image and sizes of nearly
-// 4 GiB: each file is a hole with its size, reported as damaged, and none
+// Clusters of 512 KiB (the largest a plausible parameter block gives)
+// past the end of the image and sizes of nearly 2 GiB that the chain
+// covers: each file is a hole with its size, reported as damaged, and none
 // of it is read into the copy buffer, so that sixteen of them take no time.
 TEST(FuzzFindings, FilesWhollyPastTheImageEndAreHolesWithoutReading) {
   ShellRig rig;
-  FatBuilder disk(BuildGeometry{0xFE00, 255, 1, 1, 16, 1, 4, 0xF8});
-  disk.declare_total_sectors(301 * 255);
-  for (std::uint16_t c = 2; c < 300; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
-  disk.set_fat(300, 0xFFF);
+  FatBuilder disk(BuildGeometry{4096, 128, 1, 1, 16, 2, 4, 0xF8});
+  constexpr std::uint16_t kLast = 4001;
+  constexpr std::uint32_t kSize = (kLast - 1u) * 4096u * 128u;
+  disk.declare_total_sectors((kLast + 1u) * 128u);
+  for (std::uint16_t c = 2; c < kLast; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
+  disk.set_fat(kLast, 0xFFF);
   for (int k = 0; k < 16; ++k)
-    disk.add_raw_entry(0, make_entry("HUGE" + std::to_string(k) + ".DAT", 0x20, 0, 0, 2, 0xFFFFFFFFu));
+    disk.add_raw_entry(0, make_entry("HUGE" + std::to_string(k) + ".DAT", 0x20, 0, 0, 2, kSize));
   std::vector<std::uint8_t> image = disk.image();
   while (!image.empty() && image.back() == 0) image.pop_back();
   rig.host.images["A.IMG"] = image;
   const std::string out = rig.run("A.IMG", "copy * out\nend\n");
   ASSERT_EQ(rig.host.tree.files.size(), 16u);
   for (const auto& [path, f] : rig.host.tree.files) {
-    EXPECT_EQ(f.size, 0xFFFFFFFFu) << path;
+    EXPECT_EQ(f.size, kSize) << path;
     EXPECT_TRUE(f.bytes.empty()) << path;
   }
   EXPECT_NE(out.find("\"HUGE15.DAT\" "), std::string::npos);

@@ -234,22 +234,41 @@ TEST(ImageOpen, DcuHeaderIsSkipped) {
 }
 
 // With -2 nothing of the parameter block is used, so a disk whose block is
-// damaged still opens with the 2HD layout.
+// damaged still opens with the 2HD layout. Without it the disk is read as
+// the standard 2HD disk its size and first FAT byte name; with that byte
+// gone too it is no FAT disk.
 TEST(ImageOpen, Forced2hdOverDamagedBootSector) {
   FatBuilder disk;
   disk.add_file(0, "README.TXT", "hello");
   Bytes bytes = disk.image();
   std::fill(bytes.begin() + 11, bytes.begin() + 24, std::uint8_t{0xFF});
+  Bytes no_media = bytes;
+  no_media[1024] = 0;
+  const std::string note =
+      "No parameter block in the boot sector: read as a 2HD disk (1024-byte sectors, 8 per track, 77 cylinders)\n";
 
-  ImageRig without;
-  EXPECT_FALSE(without.open("DISK.IMG", bytes));
-  EXPECT_EQ(without.out.text, "error\n");
-  EXPECT_FALSE(without.image.is_open());
-
-  ImageRig with;
-  ASSERT_TRUE(with.open("DISK.IMG", bytes, {true, false}));
-  EXPECT_EQ(with.out.text, report(1024, 1, 1, 2, 2, 192));
-  EXPECT_EQ(walk_names(with.image, 0), std::vector<std::string>{"README.TXT"});
+  struct Row {
+    const char* what;
+    Bytes bytes;
+    bool force_2hd;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"standard 2HD", bytes, false, report(1024, 1, 1, 2, 2, 192) + note},
+      {"no FAT byte", no_media, false, "DISK.IMG: not a FAT disk image\n"},
+      {"-2", bytes, true, report(1024, 1, 1, 2, 2, 192)},
+      {"-2, no FAT byte", no_media, true, report(1024, 1, 1, 2, 2, 192)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ImageRig rig;
+    const bool opens = row.out.starts_with("\n");
+    EXPECT_EQ(rig.open("DISK.IMG", row.bytes, {row.force_2hd, false}), opens);
+    EXPECT_EQ(rig.out.text, row.out);
+    if (opens) {
+      EXPECT_EQ(walk_names(rig.image, 0), std::vector<std::string>{"README.TXT"});
+    }
+  }
 }
 
 // Only whole multiples of 512 pass as a sector size; nothing else is
@@ -287,9 +306,9 @@ TEST(ImageOpen, SectorSizeMustBeAMultipleOf512) {
   }
 }
 
-// A file that ends before its boot record is complete opens with the
-// missing values as 0; the disk then holds nothing, and no read divides by
-// zero or loops.
+// A file that ends before its boot record is complete is no FAT disk and
+// is not opened. Under -2 it opens with the fixed geometry; the disk then
+// holds nothing, and no read divides by zero or loops.
 TEST(ImageOpen, EmptyAndShortFiles) {
   Bytes short_boot(13, 0x20);
   short_boot[11] = 0x00;
@@ -303,22 +322,29 @@ TEST(ImageOpen, EmptyAndShortFiles) {
     std::string out;
   };
   const Case cases[] = {
-      {"EMPTY.IMG", {}, report(0, 0, 0, 0, 0, 0)},
-      {"EMPTY.DCU", {}, kDcuNote + report(0, 0, 0, 0, 0, 0)},
-      {"HEADER.DCU", Bytes(100, 0x55), kDcuNote + report(0, 0, 0, 0, 0, 0)},
-      {"HEADER.DCU", Bytes(kDcuHeader, 0x55), kDcuNote + report(0, 0, 0, 0, 0, 0)},
-      {"SHORT.IMG", short_boot, report(1024, 0, 0, 0, 0, 0)},
-      {"SHORT.DCU", short_dcu, kDcuNote + report(1024, 0, 0, 0, 0, 0)},
+      {"EMPTY.IMG", {}, ""},
+      {"EMPTY.DCU", {}, kDcuNote},
+      {"HEADER.DCU", Bytes(100, 0x55), kDcuNote},
+      {"HEADER.DCU", Bytes(kDcuHeader, 0x55), kDcuNote},
+      {"SHORT.IMG", short_boot, ""},
+      {"SHORT.DCU", short_dcu, kDcuNote},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     ImageRig rig;
-    ASSERT_TRUE(rig.open(c.path, c.bytes));
-    EXPECT_EQ(rig.out.text, c.out);
-    EXPECT_TRUE(rig.image.is_open());
-    EXPECT_FALSE(rig.image.read_block(0, 0));
-    EXPECT_FALSE(rig.image.read_block(2, 0));
-    EXPECT_TRUE(rig.image.chain(2)->empty());
+    EXPECT_FALSE(rig.open(c.path, c.bytes));
+    EXPECT_EQ(rig.out.text, c.out + c.path + ": not a FAT disk image\n");
+    EXPECT_FALSE(rig.image.is_open());
+
+    ASSERT_TRUE(rig.open(c.path, c.bytes, {true, false}));
+    EXPECT_EQ(rig.out.text, c.out + report(1024, 1, 1, 2, 2, 192));
+    for (const std::uint16_t cluster : {std::uint16_t{0}, std::uint16_t{2}}) {
+      const auto block = rig.image.read_block(cluster, 0);
+      ASSERT_TRUE(block) << cluster;
+      EXPECT_EQ(block->size, 1024u) << cluster;
+      EXPECT_TRUE(block->bytes.empty()) << cluster;
+    }
+    EXPECT_FALSE(rig.image.read_block(0, 6));
     EXPECT_TRUE(walk_names(rig.image, 0).empty());
   }
 }
@@ -373,7 +399,6 @@ TEST(RootBlock, OneBlockPerRootSector) {
       {"16 entries fill one sector", {512, 1, 1, 2, 16, 9, 2880, 0xF0}, 1},
       {"17 entries need two", {512, 1, 1, 2, 17, 9, 2880, 0xF0}, 2},
       {"2048-byte sectors", {2048, 1, 1, 2, 192, 1, 600, 0xF8}, 3},
-      {"no root entries", {1024, 1, 1, 2, 0, 2, 1232, 0xFE}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -599,7 +624,7 @@ TEST(Chain, LargeSectorsAndClusters) {
       {"4 KiB clusters of 512-byte sectors", {512, 8, 1, 2, 112, 1, 2048, 0xF8}},
       {"4 KiB clusters of 2048-byte sectors", {2048, 2, 1, 2, 128, 1, 400, 0xF8}},
       {"4 KiB sectors", {4096, 1, 1, 2, 128, 1, 200, 0xF8}},
-      {"64 KiB clusters", {32768, 2, 1, 2, 1024, 1, 20, 0xF8}},
+      {"64 KiB clusters", {4096, 16, 1, 2, 1024, 1, 160, 0xF8}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -673,39 +698,6 @@ TEST(Block, TruncatedImage) {
     buffer.assign(1024, 0xAA);
     EXPECT_EQ(rig.image.volume().read(disk.cluster_offset(4), buffer), 0u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), 1024);
-  }
-}
-
-// A sector size of 0 reads as an empty disk; 0 sectors per cluster leaves
-// the root readable and gives every chain no blocks.
-TEST(Block, ZeroSectorSizeOrClusterSize) {
-  struct Case {
-    const char* name;
-    std::size_t at;
-    std::string out;
-    std::vector<std::string> root;
-  };
-  const Case cases[] = {
-      {"sector size 0", 11, report(0, 1, 1, 2, 2, 192), {}},
-      {"0 sectors per cluster", 13, report(1024, 0, 1, 2, 2, 192), {"README.TXT", "SUB."}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FatBuilder disk;
-    const std::uint16_t file = disk.add_file(0, "README.TXT", "hello");
-    const std::uint16_t sub = disk.add_dir(0, "SUB");
-    disk.add_file(sub, "INNER.TXT", "inner");
-    Bytes bytes = disk.image();
-    bytes[c.at] = 0;
-    if (c.at == 11) bytes[12] = 0;
-
-    ImageRig rig;
-    ASSERT_TRUE(rig.open("Z.IMG", bytes));
-    EXPECT_EQ(rig.out.text, c.out);
-    EXPECT_EQ(walk_names(rig.image, 0), c.root);
-    EXPECT_FALSE(rig.image.read_block(file, 0));
-    EXPECT_TRUE(rig.image.chain(file)->empty());
-    EXPECT_TRUE(walk_names(rig.image, sub).empty());
   }
 }
 
