@@ -34,6 +34,11 @@ Bytes small_disk() {
   return disk.image();
 }
 
+std::size_t track_offset(const Bytes& b, std::uint32_t t) {
+  const std::size_t at = 0x20 + 4 * std::size_t{t};
+  return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8 | std::size_t{b[at + 2]} << 16;
+}
+
 // A 2HD D88 disk header with no tracks.
 Bytes d88_header(std::uint32_t disk_size) {
   Bytes b(0x2B0);
@@ -51,7 +56,7 @@ void add_d88(std::vector<CorpusRow>& rows, const Bytes& raw) {
     // Every sector's data length 0xFFFF: each runs past its track.
     Bytes b = testing::d88_image(raw);
     for (std::uint32_t t = 0; t < 154; ++t) {
-      std::uint32_t at = b[0x20 + 4 * t] | b[0x21 + 4 * t] << 8 | b[0x22 + 4 * t] << 16;
+      const std::size_t at = track_offset(b, t);
       put_le16(b, at + 0x0E, 0xFFFF);
     }
     rows.push_back({"d88-data-lengths-past-the-track", b});
@@ -61,7 +66,7 @@ void add_d88(std::vector<CorpusRow>& rows, const Bytes& raw) {
     o.count_field = 0x1000;
     Bytes b = testing::d88_image(raw, o);
     for (std::uint32_t t = 0; t < 154; t += 3) {  // N 0xFF on some tracks' first sector
-      std::uint32_t at = b[0x20 + 4 * t] | b[0x21 + 4 * t] << 8 | b[0x22 + 4 * t] << 16;
+      const std::size_t at = track_offset(b, t);
       b[at + 3] = 0xFF;
     }
     rows.push_back({"d88-count-0x1000-size-code-0xff", b});
@@ -151,7 +156,8 @@ void add_nfd(std::vector<CorpusRow>& rows, const Bytes& raw) {
     // one past the header, special reads of 4 GiB with 255 retries.
     Bytes b = testing::nfd_image(raw, r1);
     const auto descriptor = [&](std::size_t t) {
-      return static_cast<std::size_t>(b[0x120 + 4 * t] | b[0x121 + 4 * t] << 8 | b[0x122 + 4 * t] << 16);
+      const std::size_t at = 0x120 + 4 * t;
+      return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8 | std::size_t{b[at + 2]} << 16;
     };
     put_le16(b, descriptor(0), 0xFFFF);
     put_le32(b, 0x120 + 4 * 1, 0x120);
