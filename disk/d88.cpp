@@ -1,9 +1,162 @@
 #include "disk/d88.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "disk/bytes.h"
+#include "disk/floppy_tracks.h"
+
 namespace brv {
+namespace {
 
-bool is_d88(const ImageFile&) { return false; }
+// Disk header.
+constexpr std::size_t kName = 0x00;           // 17   name, NUL-terminated, may be Shift-JIS
+constexpr std::size_t kReserved = 0x11;       // 9    reserved, 0
+constexpr std::size_t kReservedSize = 9;
+constexpr std::size_t kMedia = 0x1B;          // 1    0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD
+constexpr std::size_t kDiskSize = 0x1C;       // 4    disk size, this header included
+constexpr std::size_t kTrackTable = 0x20;     // 4×n  track offsets from the disk's start; 0 = absent
+constexpr std::size_t kHeaderSize = 0x2B0;    //      164 track entries
+constexpr std::size_t kOldHeaderSize = 0x2A0; //      160 track entries (older files)
+constexpr std::size_t kNameSize = 17;
+constexpr std::size_t kMaxTracks = 164;
 
-std::vector<DiskInImage> open_d88(std::shared_ptr<const ImageFile>) { return {}; }
+// Sector header, then the data.
+constexpr std::size_t kSectorR = 2;           // 1    R (C at 0 and H at 1 are not used)
+constexpr std::size_t kSectorN = 3;           // 1    N: 128 << N bytes
+constexpr std::size_t kDeletedMark = 7;       // 1    0x10: deleted data mark
+constexpr std::size_t kStatus = 8;            // 1    0x00 fine, 0x10 deleted, 0xA0/0xB0 ID/data CRC error,
+                                              //      0xE0 no address mark, 0xF0 no data mark
+constexpr std::size_t kDataLength = 0x0E;     // 2    bytes of data that follow; 0 = none
+constexpr std::size_t kSectorHeaderSize = 16;
+// The sector count at 4 is not read: some converters write 0x1000 there.
+
+constexpr std::uint8_t kStatusFine = 0x00;
+constexpr std::uint8_t kStatusDeleted = 0x10;
+
+constexpr std::size_t kMaxDisks = 64;
+
+struct Header {
+  std::string name;
+  std::uint8_t media = 0;
+  std::uint32_t disk_size = 0;
+  std::vector<std::uint32_t> tracks;  // offsets from the disk's start; 0 = absent
+};
+
+const char* media_name(std::uint8_t media) {
+  switch (media) {
+    case 0x00: return "2D";
+    case 0x10: return "2DD";
+    case 0x20: return "2HD";
+    case 0x30: return "1D";
+    case 0x40: return "1DD";
+    default: return nullptr;
+  }
+}
+
+// The header at the start of `head` (up to kHeaderSize bytes of it), of a
+// disk with at most `room` bytes of the file from its start; nothing when
+// it does not add up.
+std::optional<Header> decode_header(std::span<const std::uint8_t> head, std::uint64_t room) {
+  if (head.size() < kOldHeaderSize) return std::nullopt;
+  Header h;
+  h.media = head[kMedia];
+  h.disk_size = read_le32(head, kDiskSize);
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  bool ascending = true;
+  for (std::size_t i = 0; i < kMaxTracks; ++i) {
+    const std::size_t at = kTrackTable + 4 * i;
+    if (at + 4 > head.size() || (first != 0 && at >= first)) break;
+    const std::uint32_t offset = read_le32(head, at);
+    h.tracks.push_back(offset);
+    if (offset == 0) continue;
+    if (first == 0) first = offset;
+    ascending = ascending && offset > last;
+    last = offset;
+  }
+  const bool size_fits = h.disk_size <= room && h.disk_size >= kOldHeaderSize && h.disk_size <= kMaxFloppyBytes;
+  const bool first_track_after_header = first == 0 || first >= kOldHeaderSize;
+  const bool tracks_inside = ascending && last < h.disk_size;
+  const bool media_known = media_name(h.media) != nullptr;
+  const bool reserved_zero =
+      std::all_of(head.begin() + kReserved, head.begin() + kReserved + kReservedSize, [](auto b) { return b == 0; });
+  if (!(size_fits && first_track_after_header && tracks_inside && media_known && reserved_zero)) return std::nullopt;
+  const auto name = head.subspan(kName, kNameSize);
+  h.name.assign(name.begin(), std::find(name.begin(), name.end(), std::uint8_t{0}));
+  return h;
+}
+
+SectorState sector_state(std::uint8_t status, std::uint8_t deleted_mark) {
+  if (status == kStatusFine) return deleted_mark != 0 ? SectorState::deleted : SectorState::present;
+  if (status == kStatusDeleted) return SectorState::deleted;
+  return SectorState::error;
+}
+
+// The sectors of a disk whose bytes (header included) are `disk`.
+std::vector<TrackSector> walk_tracks(const Header& h, std::span<const std::uint8_t> disk) {
+  std::vector<std::uint32_t> starts;
+  for (const std::uint32_t offset : h.tracks)
+    if (offset != 0) starts.push_back(offset);
+  std::vector<TrackSector> sectors;
+  for (std::size_t t = 0; t < h.tracks.size(); ++t) {
+    const std::uint64_t start = h.tracks[t];
+    if (start == 0 || start >= disk.size()) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), h.tracks[t]);
+    const std::uint64_t end = next == starts.end() ? disk.size() : std::min<std::uint64_t>(*next, disk.size());
+    for (std::uint64_t at = start; at + kSectorHeaderSize <= end;) {
+      const auto header = disk.subspan(static_cast<std::size_t>(at), kSectorHeaderSize);
+      const std::uint64_t data = at + kSectorHeaderSize;
+      const std::uint64_t length = read_le16(header, kDataLength);
+      const std::uint64_t held = std::min(length, end - data);
+      TrackSector s;
+      s.track = static_cast<std::uint32_t>(t);
+      s.r = header[kSectorR];
+      s.n = header[kSectorN];
+      s.bytes = disk.subspan(static_cast<std::size_t>(data), static_cast<std::size_t>(held));
+      s.state = held < length ? SectorState::error : sector_state(header[kStatus], header[kDeletedMark]);
+      sectors.push_back(s);
+      at = data + length;
+    }
+  }
+  return sectors;
+}
+
+std::optional<DiskInImage> open_one(const ImageFile& file, std::uint64_t base, std::uint32_t& disk_size) {
+  std::vector<std::uint8_t> head(kHeaderSize);
+  head.resize(file.read_at(base, head));
+  const auto h = decode_header(head, file.size() - base);
+  if (!h) return std::nullopt;
+  disk_size = h->disk_size;
+  std::vector<std::uint8_t> bytes(h->disk_size);
+  bytes.resize(file.read_at(base, bytes));
+  const std::vector<TrackSector> sectors = walk_tracks(*h, bytes);
+  const std::uint32_t heads = h->media == 0x30 || h->media == 0x40 ? 1 : 2;
+  const auto floppy = assemble_floppy(sectors, heads);
+  if (!floppy) return std::nullopt;
+  return DiskInImage{floppy->disk, std::string("D88 image, ") + media_name(h->media) + ", " + geometry_text(*floppy),
+                     h->name};
+}
+
+}  // namespace
+
+bool is_d88(const ImageFile& file) {
+  std::vector<std::uint8_t> head(kHeaderSize);
+  head.resize(file.read_at(0, head));
+  return decode_header(head, file.size()).has_value();
+}
+
+std::vector<DiskInImage> open_d88(std::shared_ptr<const ImageFile> file) {
+  std::vector<DiskInImage> disks;
+  std::uint64_t base = 0;
+  while (disks.size() < kMaxDisks && base < file->size()) {
+    std::uint32_t disk_size = 0;
+    auto disk = open_one(*file, base, disk_size);
+    if (!disk) break;
+    disks.push_back(std::move(*disk));
+    base += disk_size;
+  }
+  return disks;
+}
 
 }  // namespace brv

@@ -1,0 +1,368 @@
+// D88 and NFD images: the builders wrap a raw disk, brv's reader gives back
+// every sector with its state, floptool (MAME) reads the same bytes, and
+// the binary extracts the same tree as from the raw disk.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk/d88.h"
+#include "disk/detect.h"
+#include "disk/nfd.h"
+#include "tests/support/d88_builder.h"
+#include "tests/support/fat_builder.h"
+#include "tests/support/harness.h"
+#include "tests/support/nfd_builder.h"
+
+extern char** environ;
+
+namespace brv::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using States = std::map<std::uint64_t, SectorState>;
+
+// A raw disk whose every sector differs from every other: byte i of sector
+// s is (s × 7 + i + seed) mod 251.
+Bytes patterned(std::size_t sectors, std::size_t size, unsigned seed = 0) {
+  Bytes b(sectors * size);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>((i / size * 7 + i % size + seed) % 251);
+  return b;
+}
+
+const Bytes& disk_2hd() {
+  static const Bytes b = patterned(77 * 2 * 8, 1024);
+  return b;
+}
+
+const Bytes& disk_144() {
+  static const Bytes b = patterned(80 * 2 * 18, 512);
+  return b;
+}
+
+// Runs `program` with `args`, its output to /dev/null; the exit status, or
+// -1 when it could not run or was ended by a signal.
+int run_program(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::vector<std::string> all = args;
+  all.insert(all.begin(), program);
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+Bytes read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Variant {
+  const char* what;
+  Bytes image;
+  const Bytes* raw;
+  std::uint32_t sector_size;
+  Container container;
+  States states;  // every other sector present
+  std::string description;
+  bool floptool_reads;  // whether floptool gives the same raw disk back
+  const char* floptool_format;
+};
+
+std::vector<Variant> variants() {
+  const std::string d88_2hd = "D88 image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes";
+  const std::string geometry_2hd = "77 cylinders × 2 heads × 8 sectors of 1024 bytes";
+  const auto d88 = [](D88Options o) { return d88_image(disk_2hd(), o); };
+  const auto nfd = [](NfdOptions o) { return nfd_image(disk_2hd(), o); };
+  D88Options shuffled;
+  shuffled.shuffle = true;
+  D88Options old_header;
+  old_header.old_header = true;
+  D88Options missing;
+  missing.sectors[20].stored = false;
+  missing.sectors[8].stored = false;  // the first sector of track 1
+  D88Options crc;
+  crc.sectors[21].status = 0xB0;
+  D88Options deleted;
+  deleted.sectors[22].deleted_mark = 0x10;
+  D88Options count;
+  count.count_field = 0x1000;
+  D88Options hd144;
+  hd144.sector_size = 512;
+  hd144.sectors_per_track = 18;
+  hd144.shuffle = true;
+  NfdOptions r0;
+  NfdOptions r1;
+  r1.r1 = true;
+  NfdOptions r0_missing;
+  r0_missing.sectors[9].stored = false;
+  NfdOptions r1_missing = r0_missing;
+  r1_missing.r1 = true;
+  NfdOptions r1_retry;
+  r1_retry.r1 = true;
+  r1_retry.sectors[3].retry = 2;
+  r1_retry.sectors[100].retry = 1;
+  NfdOptions r0_marks;
+  r0_marks.sectors[30].bios_status = 0xB0;
+  r0_marks.sectors[31].st1 = 0x20;  // DE: a CRC error
+  r0_marks.sectors[32].st2 = 0x01;  // MD: no data address mark
+  r0_marks.sectors[33].ddam = 1;
+  r0_marks.sectors[34].st1 = 0x80;  // EN alone: the read ended at the track's end, no error
+  NfdOptions r1_marks = r0_marks;
+  r1_marks.r1 = true;
+  const States marks = {{30, SectorState::error},
+                        {31, SectorState::error},
+                        {32, SectorState::error},
+                        {33, SectorState::deleted}};
+
+  return {
+      {"d88", d88({}), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, true, "d88"},
+      {"d88 shuffled", d88(shuffled), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, true, "d88"},
+      {"d88 0x2A0 header", d88(old_header), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, true, "d88"},
+      {"d88 sectors left out", d88(missing), &disk_2hd(), 1024, Container::d88,
+       {{20, SectorState::missing}, {8, SectorState::missing}}, d88_2hd, true, "d88"},
+      {"d88 data CRC error", d88(crc), &disk_2hd(), 1024, Container::d88, {{21, SectorState::error}}, d88_2hd,
+       true, "d88"},
+      {"d88 deleted mark", d88(deleted), &disk_2hd(), 1024, Container::d88, {{22, SectorState::deleted}}, d88_2hd,
+       true, "d88"},
+      {"d88 sector count 0x1000", d88(count), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, false, "d88"},
+      {"d88 1.44M", d88_image(disk_144(), hd144), &disk_144(), 512, Container::d88, {},
+       "D88 image, 2HD, 80 cylinders × 2 heads × 18 sectors of 512 bytes", false, "d88"},
+      {"nfd r0", nfd(r0), &disk_2hd(), 1024, Container::nfd, {}, "NFD image (r0), " + geometry_2hd, true, "nfd"},
+      {"nfd r1", nfd(r1), &disk_2hd(), 1024, Container::nfd, {}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
+      {"nfd r0 slot not stored", nfd(r0_missing), &disk_2hd(), 1024, Container::nfd, {{9, SectorState::missing}},
+       "NFD image (r0), " + geometry_2hd, false, "nfd"},
+      {"nfd r1 sector not stored", nfd(r1_missing), &disk_2hd(), 1024, Container::nfd,
+       {{9, SectorState::missing}}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
+      {"nfd r1 retry copies", nfd(r1_retry), &disk_2hd(), 1024, Container::nfd, {},
+       "NFD image (r1), " + geometry_2hd, false, "nfd"},
+      {"nfd r0 status marks", nfd(r0_marks), &disk_2hd(), 1024, Container::nfd, marks,
+       "NFD image (r0), " + geometry_2hd, true, "nfd"},
+      {"nfd r1 status marks", nfd(r1_marks), &disk_2hd(), 1024, Container::nfd, marks,
+       "NFD image (r1), " + geometry_2hd, true, "nfd"},
+  };
+}
+
+void expect_disk(const Disk& disk, const Bytes& raw, std::uint32_t size, const States& states) {
+  ASSERT_EQ(disk.sector_size(), size);
+  ASSERT_EQ(disk.sector_count(), raw.size() / size);
+  Bytes sector(size);
+  for (std::uint64_t lba = 0; lba < disk.sector_count(); ++lba) {
+    const auto it = states.find(lba);
+    const SectorState state = it == states.end() ? SectorState::present : it->second;
+    const SectorRead got = disk.read(lba, sector);
+    EXPECT_EQ(got.state, state) << lba;
+    const auto from = raw.begin() + static_cast<std::ptrdiff_t>(lba * size);
+    const Bytes expected = state == SectorState::missing ? Bytes(size, 0) : Bytes(from, from + size);
+    EXPECT_EQ(sector, expected) << lba;
+    EXPECT_EQ(got.held, state == SectorState::missing ? 0u : size) << lba;
+  }
+}
+
+TEST(D88Nfd, EverySectorWithItsState) {
+  for (const Variant& v : variants()) {
+    SCOPED_TRACE(v.what);
+    const auto file = std::make_shared<MemoryImageFile>(v.image);
+    ASSERT_EQ(detect(*file, "DISK.IMG", {}), v.container);
+    const std::vector<DiskInImage> disks = open_disks(file, v.container);
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(disks[0].description, v.description);
+    expect_disk(*disks[0].disk, *v.raw, v.sector_size, v.states);
+  }
+}
+
+// floptool reads the same images into the same raw disk. It reads neither
+// status bytes nor marks, so a sector brv calls an error or deleted still
+// compares by its bytes; it skips no retry copies and takes 0x1000 sectors
+// as 16, so those variants are not compared, nor sectors left out. In r0
+// it takes a track's sectors from its first slots, as though empty slots
+// came only at the end, so the r0 row with an empty slot in the middle is
+// not compared either. It lays
+// every 2HD D88 track out at 360 rpm, where 18 sectors of 512 bytes do not
+// fit ("Incorrect layout on track 0"), so the 1.44M row is not either.
+TEST(D88Nfd, FloptoolReadsTheSameSectors) {
+  if (access("/usr/bin/floptool", X_OK) != 0) GTEST_SKIP() << "floptool (mame-tools) is not installed";
+  const std::string dir = make_temp_dir();
+  for (const Variant& v : variants()) {
+    if (!v.floptool_reads) continue;
+    SCOPED_TRACE(v.what);
+    const std::string in = dir + "/in." + v.floptool_format;
+    const std::string out = dir + "/out.hdm";
+    write_file(in, v.image);
+    std::filesystem::remove(out);
+    ASSERT_EQ(run_program("/usr/bin/floptool", {"flopconvert", v.floptool_format, "pc98", in, out}), 0);
+    const Bytes got = read_all(out);
+    ASSERT_EQ(got.size(), v.raw->size());
+    for (std::size_t lba = 0; lba < got.size() / v.sector_size; ++lba) {
+      const auto it = v.states.find(lba);
+      if (it != v.states.end() && it->second == SectorState::missing) continue;
+      const auto at = static_cast<std::ptrdiff_t>(lba * v.sector_size);
+      EXPECT_TRUE(std::equal(got.begin() + at, got.begin() + at + v.sector_size, v.raw->begin() + at)) << lba;
+    }
+  }
+}
+
+// Two disks one after the other in one file: each is read with its own
+// header, name and sectors.
+TEST(D88Nfd, TwoDisksInOneD88File) {
+  const Bytes second_raw = patterned(80 * 2 * 18, 512, 100);
+  D88Options first;
+  first.name = "FIRST";
+  first.sectors[5].status = 0xB0;
+  D88Options second;
+  second.name = sjis("二枚目");
+  second.sector_size = 512;
+  second.sectors_per_track = 18;
+  second.sectors[7].stored = false;
+  Bytes image = d88_image(disk_2hd(), first);
+  const Bytes b = d88_image(second_raw, second);
+  image.insert(image.end(), b.begin(), b.end());
+
+  const auto file = std::make_shared<MemoryImageFile>(image);
+  ASSERT_TRUE(is_d88(*file));
+  const std::vector<DiskInImage> disks = open_d88(file);
+  ASSERT_EQ(disks.size(), 2u);
+  EXPECT_EQ(disks[0].name, "FIRST");
+  EXPECT_EQ(disks[1].name, sjis("二枚目"));
+  EXPECT_EQ(disks[1].description, "D88 image, 2HD, 80 cylinders × 2 heads × 18 sectors of 512 bytes");
+  expect_disk(*disks[0].disk, disk_2hd(), 1024, {{5, SectorState::error}});
+  expect_disk(*disks[1].disk, second_raw, 512, {{7, SectorState::missing}});
+
+  // Bytes after the last disk that make no header are not a disk.
+  image.resize(image.size() + 100, 0xEE);
+  EXPECT_EQ(open_d88(std::make_shared<MemoryImageFile>(image)).size(), 2u);
+}
+
+Bytes with(Bytes b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+  std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  return b;
+}
+
+// Raw dumps and other containers never pass for D88 or NFD; a D88 header
+// with one field out of line is not one.
+TEST(D88Nfd, DetectionIsStrict) {
+  FatBuilder fat;
+  fat.add_file(0, "A.TXT", "a");
+  const Bytes raw = fat.image();
+  Bytes fdi(4096);
+  fdi = with(fdi, 0x04, {0x90});
+  fdi = with(fdi, 0x08, {0x00, 0x10});
+  fdi = with(fdi, 0x0C, {0x00, 0x40, 0x13});
+  fdi = with(fdi, 0x10, {0x00, 0x04});
+  fdi = with(fdi, 0x14, {8});
+  fdi = with(fdi, 0x18, {2});
+  fdi = with(fdi, 0x1C, {77});
+  fdi.insert(fdi.end(), raw.begin(), raw.end());
+  const Bytes good = d88_image(disk_2hd());
+  const Bytes bigger = with(good, 0x1C, {0xFF, 0xFF, 0xFF, 0x00});
+  const Bytes nfd = nfd_image(disk_2hd());
+  struct Row {
+    const char* what;
+    Bytes bytes;
+    Container expected;
+  };
+  const Row rows[] = {
+      {"a raw 2HD dump", raw, Container::raw},
+      {"a DCU image", fat.image(true), Container::raw},
+      {"an FDI image", fdi, Container::raw},
+      {"zeros", Bytes(4096), Container::raw},
+      {"d88 reserved byte set", with(good, 0x15, {1}), Container::raw},
+      {"d88 unknown media", with(good, 0x1B, {0x50}), Container::raw},
+      {"d88 disk size past the file", bigger, Container::raw},
+      {"d88 disk size below the header", with(good, 0x1C, {0x00, 0x01, 0x00, 0x00}), Container::raw},
+      {"d88 first track inside the header", with(good, 0x20, {0x00, 0x01, 0x00, 0x00}), Container::raw},
+      {"d88 tracks descending", with(good, 0x28, {0xB0, 0x02, 0x00, 0x00}), Container::raw},
+      {"d88 track past the disk", with(good, 0x2AC, {0xFF, 0xFF, 0xFF, 0x7F}), Container::raw},
+      {"nfd wrong revision", with(nfd, 13, {'2'}), Container::raw},
+      {"nfd header size past the file", with(nfd, 0x110, {0xFF, 0xFF, 0xFF, 0x7F}), Container::raw},
+      {"nfd header size below the common header", with(nfd, 0x110, {0x10, 0, 0, 0}), Container::raw},
+      {"d88", good, Container::d88},
+      {"nfd", nfd, Container::nfd},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(detect(MemoryImageFile(row.bytes), "DISK.IMG", {}), row.expected) << row.what;
+}
+
+std::map<std::string, std::string> tree_of(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string path = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      tree[path + "/"] = "";
+    } else {
+      const Bytes b = read_all(entry.path().string());
+      tree[path] = std::string(b.begin(), b.end());
+    }
+  }
+  return tree;
+}
+
+// The binary extracts the same tree from each container as from the raw
+// disk, and says what the image is on the line after the geometry report.
+TEST(D88Nfd, ExtractsTheTreeOfTheRawDisk) {
+  FatBuilder fat;
+  fat.add_volume_label("CONTAINER");
+  fat.add_file(0, "README.TXT", "read me\r\n", dos_date(1993, 5, 6), dos_time(7, 8, 10));
+  fat.add_file(0, sjis("日本語.TXT"), sjis("日本語\r\n"));
+  const std::uint16_t docs = fat.add_dir(0, "DOCS");
+  const std::uint16_t sub = fat.add_dir(docs, "SUB");
+  fat.add_file(sub, "DEEP.TXT", std::string(5000, 'd'));
+  const Bytes raw = fat.image();
+  NfdOptions r1;
+  r1.r1 = true;
+  r1.sectors[40].retry = 1;
+  D88Options d88;
+  d88.shuffle = true;
+  struct Row {
+    const char* what;
+    Bytes image;
+    std::string description;
+  };
+  const std::string geometry = "77 cylinders × 2 heads × 8 sectors of 1024 bytes";
+  const Row rows[] = {
+      {"d88", d88_image(raw, d88), "D88 image, 2HD, " + geometry},
+      {"nfd r0", nfd_image(raw), "NFD image (r0), " + geometry},
+      {"nfd r1", nfd_image(raw, r1), "NFD image (r1), " + geometry},
+  };
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/RAW.IMG", raw);
+  ASSERT_EQ(run_brv({"-e" + dir + "/raw", dir + "/RAW.IMG"}, "").status, 0);
+  const auto expected = tree_of(dir + "/raw");
+  ASSERT_EQ(expected.count("DOCS/SUB/DEEP.TXT"), 1u);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string image = dir + "/DISK." + std::string(row.what).substr(0, 3);
+    const std::string dest = dir + "/" + std::string(row.what).replace(3, 1, "_");
+    write_file(image, row.image);
+    const ProcessResult r = run_brv({"-e" + dest, image}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(tree_of(dest), expected);
+    const std::size_t report = r.out.find("Max root files = 192 files\n\n(help:コマンド説明)\n");
+    ASSERT_NE(report, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(row.description + "\n"), report + std::string("Max root files = 192 files\n\n(help:コマンド説明)\n").size())
+        << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace brv::testing

@@ -1,0 +1,66 @@
+#include "tests/support/d88_builder.h"
+
+#include <algorithm>
+
+namespace brv::testing {
+namespace {
+
+void put_le16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  put_le16(b, at, v);
+  put_le16(b, at + 2, v >> 16);
+}
+
+std::uint8_t size_code(std::uint32_t size) {
+  std::uint8_t n = 0;
+  while ((128u << n) < size) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> d88_image(const std::vector<std::uint8_t>& raw, const D88Options& o) {
+  const std::size_t header = o.old_header ? 0x2A0 : 0x2B0;
+  const std::uint32_t spt = o.sectors_per_track;
+  const std::size_t tracks = raw.size() / (std::size_t{spt} * o.sector_size);
+  std::vector<std::uint8_t> out(header);
+  std::copy_n(o.name.begin(), std::min<std::size_t>(o.name.size(), 16), out.begin());
+  out[0x1B] = o.media;
+  for (std::size_t t = 0; t < tracks; ++t) {
+    std::vector<std::uint32_t> order(spt);
+    for (std::uint32_t i = 0; i < spt; ++i) order[i] = i;
+    if (o.shuffle)  // an interleave: 0, 5, 2, 7, 4, 1, 6, 3 for 8 sectors, shifted per track
+      for (std::uint32_t i = 0; i < spt; ++i) order[i] = static_cast<std::uint32_t>((i * 5 + t) % spt);
+    std::vector<std::uint32_t> stored;
+    for (const std::uint32_t s : order) {
+      const auto it = o.sectors.find(t * spt + s);
+      if (it == o.sectors.end() || it->second.stored) stored.push_back(s);
+    }
+    put_le32(out, 0x20 + 4 * t, static_cast<std::uint32_t>(out.size()));
+    for (const std::uint32_t s : stored) {
+      const std::uint64_t lba = t * spt + s;
+      const auto it = o.sectors.find(lba);
+      const D88Sector how = it == o.sectors.end() ? D88Sector{} : it->second;
+      std::vector<std::uint8_t> h(16);
+      h[0] = static_cast<std::uint8_t>(t / 2);
+      h[1] = static_cast<std::uint8_t>(t % 2);
+      h[2] = static_cast<std::uint8_t>(s + 1);
+      h[3] = size_code(o.sector_size);
+      put_le16(h, 4, o.count_field != 0 ? o.count_field : static_cast<std::uint32_t>(stored.size()));
+      h[7] = how.deleted_mark;
+      h[8] = how.status;
+      put_le16(h, 0x0E, o.sector_size);
+      out.insert(out.end(), h.begin(), h.end());
+      const auto from = raw.begin() + static_cast<std::ptrdiff_t>(lba * o.sector_size);
+      out.insert(out.end(), from, from + o.sector_size);
+    }
+  }
+  put_le32(out, 0x1C, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+}  // namespace brv::testing
