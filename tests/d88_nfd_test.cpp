@@ -284,7 +284,7 @@ TEST(D88Nfd, DetectionIsStrict) {
   const Row rows[] = {
       {"a raw 2HD dump", raw, Container::raw},
       {"a DCU image", fat.image(true), Container::raw},
-      {"an FDI image", fdi, Container::raw},
+      {"an FDI image", fdi, Container::fdi},
       {"zeros", Bytes(4096), Container::raw},
       {"d88 reserved byte set", with(good, 0x15, {1}), Container::raw},
       {"d88 unknown media", with(good, 0x1B, {0x50}), Container::raw},
