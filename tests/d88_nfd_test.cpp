@@ -51,27 +51,6 @@ const Bytes& disk_144() {
   return b;
 }
 
-// Runs `program` with `args`, its output to /dev/null; the exit status, or
-// -1 when it could not run or was ended by a signal.
-int run_program(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> all = args;
-  all.insert(all.begin(), program);
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 Bytes read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -210,7 +189,7 @@ TEST(D88Nfd, FloptoolReadsTheSameSectors) {
     const std::string out = dir + "/out.hdm";
     write_file(in, v.image);
     std::filesystem::remove(out);
-    ASSERT_EQ(run_program("/usr/bin/floptool", {"flopconvert", v.floptool_format, "pc98", in, out}), 0);
+    ASSERT_EQ(run_quiet({"/usr/bin/floptool", "flopconvert", v.floptool_format, "pc98", in, out}), 0);
     const Bytes got = read_all(out);
     ASSERT_EQ(got.size(), v.raw->size());
     for (std::size_t lba = 0; lba < got.size() / v.sector_size; ++lba) {

@@ -283,20 +283,7 @@ TEST(DcuImage, FloptoolAgrees) {
   const std::string in = dir + "/DISK.DCU", out = dir + "/DISK.HDM";
   write_file(in, dcu_image(plain, DcuTracks::every));
 
-  std::vector<std::string> args = {floptool, "flopconvert", "dcx", "pc98", in, out};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, floptool, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(run_quiet({floptool, "flopconvert", "dcx", "pc98", in, out}), 0);
 
   std::ifstream converted(out, std::ios::binary);
   const Bytes theirs((std::istreambuf_iterator<char>(converted)), std::istreambuf_iterator<char>());

@@ -232,24 +232,6 @@ TEST(Fdd, SectorsByTheTable) {
 
 // --- floptool reads what the builders write ----------------------------------
 
-// Runs `argv` and waits for it; its exit status, or -1 when it cannot run.
-int run_program(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 Bytes read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -285,7 +267,7 @@ TEST(FloptoolReadsTheBuilders, BackToTheRawDisk) {
     const std::string in = dir + "/in" + std::to_string(n), out = dir + "/out" + std::to_string(n);
     ++n;
     write_file(in, row.image);
-    ASSERT_EQ(run_program({kFloptool, "flopconvert", row.format, "pc98", in, out}), 0);
+    ASSERT_EQ(run_quiet({kFloptool, "flopconvert", row.format, "pc98", in, out}), 0);
     EXPECT_TRUE(read_whole(out) == raw);
   }
 }

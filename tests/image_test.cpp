@@ -19,6 +19,7 @@
 #include "driver/options.h"
 #include "shell/session.h"
 #include "host/image_file.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 
@@ -28,14 +29,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kDcuHeader = 162;
-
-std::string report(int bps, int spc, int reserved, int fats, int spf, int root) {
-  return format_text(
-             "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
-             "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n",
-             bps, spc, reserved, fats, spf, root) +
-         "(help:コマンド説明)\n";
-}
 
 const std::string kDcuNote = "This file is DCUfile\n";
 
@@ -224,7 +217,7 @@ TEST(ImageOpen, DcuHeaderIsSkipped) {
     SCOPED_TRACE(c.path);
     ImageRig rig;
     ASSERT_TRUE(rig.open(c.path, c.dcu_bytes ? dcu : plain, c.forced));
-    EXPECT_EQ(rig.out.text, (c.dcu ? kDcuNote : "") + report(1024, 1, 1, 2, 2, 192));
+    EXPECT_EQ(rig.out.text, (c.dcu ? kDcuNote : "") + geometry_report(1024, 1, 1, 2, 2, 192));
     EXPECT_TRUE(rig.image.is_open());
     EXPECT_EQ(walk_names(rig.image, 0), std::vector<std::string>{"README.TXT"});
     const auto block = rig.image.read_block(2, 0);
@@ -254,10 +247,10 @@ TEST(ImageOpen, Forced2hdOverDamagedBootSector) {
     std::string out;
   };
   const Row rows[] = {
-      {"standard 2HD", bytes, false, report(1024, 1, 1, 2, 2, 192) + note},
+      {"standard 2HD", bytes, false, geometry_report(1024, 1, 1, 2, 2, 192) + note},
       {"no FAT byte", no_media, false, "DISK.IMG: not a FAT disk image\n"},
-      {"-2", bytes, true, report(1024, 1, 1, 2, 2, 192)},
-      {"-2, no FAT byte", no_media, true, report(1024, 1, 1, 2, 2, 192)},
+      {"-2", bytes, true, geometry_report(1024, 1, 1, 2, 2, 192)},
+      {"-2, no FAT byte", no_media, true, geometry_report(1024, 1, 1, 2, 2, 192)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -302,7 +295,7 @@ TEST(ImageOpen, SectorSizeMustBeAMultipleOf512) {
     EXPECT_EQ(rig.open(c.path, bytes), c.opens);
     EXPECT_EQ(rig.image.is_open(), c.opens);
     const std::string note = dcu ? kDcuNote : "";
-    EXPECT_EQ(rig.out.text, note + (c.opens ? report(c.bps, 1, 1, 2, 1, 16) : "error\n"));
+    EXPECT_EQ(rig.out.text, note + (c.opens ? geometry_report(c.bps, 1, 1, 2, 1, 16) : "error\n"));
   }
 }
 
@@ -337,7 +330,7 @@ TEST(ImageOpen, EmptyAndShortFiles) {
     EXPECT_FALSE(rig.image.is_open());
 
     ASSERT_TRUE(rig.open(c.path, c.bytes, {true, false}));
-    EXPECT_EQ(rig.out.text, c.out + report(1024, 1, 1, 2, 2, 192));
+    EXPECT_EQ(rig.out.text, c.out + geometry_report(1024, 1, 1, 2, 2, 192));
     for (const std::uint16_t cluster : {std::uint16_t{0}, std::uint16_t{2}}) {
       const auto block = rig.image.read_block(cluster, 0);
       ASSERT_TRUE(block) << cluster;
@@ -368,10 +361,10 @@ TEST(ImageOpen, ReportOfTheBootRecord) {
     std::string out;
   };
   const Case cases[] = {
-      {"PC-98 2HD", BuildGeometry::pc98_2hd(), report(1024, 1, 1, 2, 2, 192)},
-      {"2DD 720K", BuildGeometry::dd_720k(), report(512, 2, 1, 2, 3, 112)},
-      {"2HD 1.44M", BuildGeometry::hd_144m(), report(512, 1, 1, 2, 9, 224)},
-      {"all different", {512, 4, 3, 2, 64, 5, 2000, 0xF8}, report(512, 4, 3, 2, 5, 64)},
+      {"PC-98 2HD", BuildGeometry::pc98_2hd(), geometry_report(1024, 1, 1, 2, 2, 192)},
+      {"2DD 720K", BuildGeometry::dd_720k(), geometry_report(512, 2, 1, 2, 3, 112)},
+      {"2HD 1.44M", BuildGeometry::hd_144m(), geometry_report(512, 1, 1, 2, 9, 224)},
+      {"all different", {512, 4, 3, 2, 64, 5, 2000, 0xF8}, geometry_report(512, 4, 3, 2, 5, 64)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

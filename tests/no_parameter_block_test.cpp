@@ -10,6 +10,7 @@
 
 #include "image/dir_walk.h"
 #include "shell/session.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 
@@ -18,21 +19,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string report(int bps, int spc, int reserved, int fats, int spf, int root) {
-  return format_text(
-             "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
-             "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n",
-             bps, spc, reserved, fats, spf, root) +
-         "(help:コマンド説明)\n";
-}
-
-const std::string k2hdRead = report(1024, 1, 1, 2, 2, 192) +
+const std::string k2hdRead = geometry_report(1024, 1, 1, 2, 2, 192) +
                              "No parameter block in the boot sector: read as a 2HD disk (1024-byte sectors, 8 per "
                              "track, 77 cylinders)\n";
-const std::string k2ddRead = report(512, 2, 1, 2, 2, 112) +
+const std::string k2ddRead = geometry_report(512, 2, 1, 2, 2, 112) +
                              "No parameter block in the boot sector: read as a 2DD disk (512-byte sectors, 8 per "
                              "track, 80 cylinders)\n";
-const std::string k144Read = report(512, 1, 1, 2, 9, 224) +
+const std::string k144Read = geometry_report(512, 1, 1, 2, 9, 224) +
                              "No parameter block in the boot sector: read as a 1.44M disk (512-byte sectors, 18 per "
                              "track, 80 cylinders)\n";
 const std::string kNotFat = "D.IMG: not a FAT disk image\n";
@@ -160,7 +153,7 @@ TEST(NoParameterBlock, Forced2hdTakesTheFixedGeometryWithoutANote) {
     rig.options.opt_force_2hd = true;
     rig.host.images["D.IMG"] = row.bytes;
     open_session_image(rig.session, "D.IMG", 0);
-    EXPECT_EQ(rig.out.text, report(1024, 1, 1, 2, 2, 192));
+    EXPECT_EQ(rig.out.text, geometry_report(1024, 1, 1, 2, 2, 192));
     EXPECT_TRUE(rig.session.image.is_open());
   }
 }

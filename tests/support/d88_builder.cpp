@@ -2,26 +2,9 @@
 
 #include <algorithm>
 
+#include "tests/support/floppy_geometry.h"
+
 namespace brv::testing {
-namespace {
-
-void put_le16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  put_le16(b, at, v);
-  put_le16(b, at + 2, v >> 16);
-}
-
-std::uint8_t size_code(std::uint32_t size) {
-  std::uint8_t n = 0;
-  while ((128u << n) < size) ++n;
-  return n;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> d88_image(const std::vector<std::uint8_t>& raw, const D88Options& o) {
   const std::size_t header = o.old_header ? 0x2A0 : 0x2B0;

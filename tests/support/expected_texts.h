@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdio>
+#include <string>
 
 // The program's own texts as a UTF-8 terminal receives them: the tests
 // expect them byte for byte (in a Shift-JIS locale, as sjis() of these).
@@ -11,9 +13,15 @@ inline constexpr const char* kReport2hd =
     "\n   sector size = 1024 Byte\n  crastor size = 1 sector\n  FAT location = 1 sector\n"
     "FAT copynumber = 2\n      FAT size = 2 sector\nMax root files = 192 files\n\n(help:コマンド説明)\n";
 
-inline constexpr const char* kReportZeros =
-    "\n   sector size = 0 Byte\n  crastor size = 0 sector\n  FAT location = 0 sector\n"
-    "FAT copynumber = 0\n      FAT size = 0 sector\nMax root files = 0 files\n\n(help:コマンド説明)\n";
+// The geometry report of any six values.
+inline std::string geometry_report(int bps, int spc, int reserved, int fats, int spf, int root) {
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
+                "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n",
+                bps, spc, reserved, fats, spf, root);
+  return std::string(text) + "(help:コマンド説明)\n";
+}
 
 inline constexpr const char* kHelpText =
     "\n------- Commands -------\nclose         今操作しているディスクイメージファイルを閉じる\nopen          ディスクイメージファイルを開く\ndir [/p]      ディスクイメージファイル内のファイルリスト表示\n　　　　　  　pオプションで１画面ごとにキー入力待ち\ncd dirname    ディスクイメージファイル内のディレクトリ移動\n            （\\は使用不可）  使用例. >cd ..  >cd bin\ncopy filename [コピー先]\n              ディスクイメージファイル内のファイルをコピー先にコピー（ワイル\n              ドカード使用可）　コピー先を省略するとカレントディレクトリにな\n              る\ncat filename  ファイルの内容を表示（ワイルドカード使用可）\ntype filename 'cat'と同じ\nend           プログラムの終了\n. MSDOSｺﾏﾝﾄﾞ  ＭＳ－ＤＯＳコマンドの実行\nhelp          コマンドの説明（この文章）\n\n";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/floppy_geometry.h"
+
 namespace brv::testing {
 namespace {
 
@@ -9,16 +11,6 @@ constexpr std::size_t kTable = 0xDC;
 constexpr std::size_t kHeaderSize = 0xC3FC;
 constexpr std::size_t kSlots = 26;
 constexpr std::size_t kSlotSize = 12;
-
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v) {
-  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint8_t size_code(std::uint32_t sector_size) {
-  std::uint8_t n = 0;
-  while ((128u << n) < sector_size) ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -51,12 +43,12 @@ std::vector<std::uint8_t> fdd_image(const std::vector<std::uint8_t>& raw, const 
     out[at + 6] = 1;
     out[at + 7] = 1;
     if (options.past_end.count(lba)) {
-      put32(out, at + 8, past_end);
+      put_le32(out, at + 8, past_end);
     } else if (options.fill_uniform && uniform) {
       out[at + 4] = *sector;
-      put32(out, at + 8, 0xFFFFFFFF);
+      put_le32(out, at + 8, 0xFFFFFFFF);
     } else {
-      put32(out, at + 8, kHeaderSize + data.size());
+      put_le32(out, at + 8, kHeaderSize + data.size());
       data.insert(data.end(), sector, sector + g.sector_size);
     }
   }

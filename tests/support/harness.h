@@ -109,6 +109,11 @@ ProcessResult run_brv(const std::vector<std::string>& args, const std::string& i
                       const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"},
                       const std::string& cwd = "");
 
+// Runs `argv` (a program's path, then its arguments) with this process's
+// environment, its output to /dev/null, and waits for it: its exit status,
+// or -1 when it could not run or was ended by a signal.
+int run_quiet(const std::vector<std::string>& argv);
+
 // A fresh empty directory under the test's temporary folder.
 std::string make_temp_dir();
 

@@ -1,26 +1,12 @@
 #include "tests/support/nfd_builder.h"
 
 #include <algorithm>
+
+#include "tests/support/floppy_geometry.h"
 #include <cstring>
 
 namespace brv::testing {
 namespace {
-
-void put_le16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put_le32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  put_le16(b, at, v);
-  put_le16(b, at + 2, v >> 16);
-}
-
-std::uint8_t size_code(std::uint32_t size) {
-  std::uint8_t n = 0;
-  while ((128u << n) < size) ++n;
-  return n;
-}
 
 // The 16 bytes that r0 slots and r1 sector entries share up to ST2.
 void put_id(std::uint8_t* e, std::size_t track, std::uint32_t s, std::uint8_t n, const NfdSector& how) {
