@@ -295,7 +295,7 @@ class Extractor {
                               : skip_run(*chain, index, wanted, spinner);
       if (run.clusters == 0) break;
       if (run.read_error && damage == FileDamage::none) damage = FileDamage::read_error;
-      if (run.beyond_image) damage = FileDamage::beyond_image;
+      if (run.beyond_image) damage = FileDamage::not_in_image;
       const std::uint32_t bytes = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(left, std::uint64_t{run.clusters} * cluster));
       written = write_present(*file, *chain, index, offset, bytes);

@@ -12,7 +12,7 @@ FileDamage walk_directory(const ImageState& image, std::uint16_t dir_cluster,
   for (std::uint32_t index = 0;; ++index) {
     const auto block = image.read_block(dir_cluster, index);
     if (!block) return damage;
-    if (block->bytes.size() < block->size) damage = FileDamage::directory_beyond_image;
+    if (block->bytes.size() < block->size) damage = FileDamage::directory_not_in_image;
     const std::size_t slots = block->size / kSlotSize;
     for (std::size_t k = 0; k < slots; ++k) {
       const std::size_t begin = k * kSlotSize;

@@ -7,11 +7,12 @@ namespace brv {
 enum class FileDamage {
   none,
   chain_short,   // the cluster chain ends before the size is reached
-  beyond_image,  // some of its clusters lie past the end of the image file
+  not_in_image,  // some of its sectors the image does not hold: past the end
+                 // of the image file, or left out by its container
   read_error,    // some of its sectors were stored with a read error
   // And how a directory falls short:
   directory_lost,          // a sub-directory without a cluster on the disk
-  directory_beyond_image,  // some of its blocks lie past the end of the image file
+  directory_not_in_image,  // some of its blocks the image does not hold
 };
 
 std::string_view damage_text(FileDamage damage);

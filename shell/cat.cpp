@@ -100,7 +100,7 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
     const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
     out.bytes({reinterpret_cast<const char*>(block.bytes.data()), present});
     if (present < wanted) {
-      out.note(FileDamage::beyond_image);
+      out.note(FileDamage::not_in_image);
       return;
     }
     remaining -= wanted;

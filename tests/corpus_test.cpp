@@ -149,7 +149,7 @@ TEST(FuzzFindings, FilesWhollyPastTheImageEndAreHolesWithoutReading) {
     EXPECT_TRUE(f.bytes.empty()) << path;
   }
   EXPECT_NE(out.find("\"HUGE15.DAT\" "), std::string::npos);
-  EXPECT_NE(out.find("damaged: part of the file lies beyond the end of the image\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("damaged: part of the file is not in the image\n"), std::string::npos) << out;
 }
 
 }  // namespace

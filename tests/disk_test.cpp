@@ -232,7 +232,7 @@ TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   EXPECT_EQ(run_prompt(session), RunOutcome::ended);
   console.finish();
   EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '#'), 2500);
-  EXPECT_NE(out.text.find("damaged: part of the file lies beyond the end of the image"), std::string::npos);
+  EXPECT_NE(out.text.find("damaged: part of the file is not in the image"), std::string::npos);
 
   const auto file = host.open(path);
   ASSERT_TRUE(file);

@@ -188,7 +188,7 @@ TEST(ListingDir, LostDirectoriesSayTheyAreDamaged) {
   const Row rows[] = {
       {"past the disk's last cluster", 1300, false, "-- damaged: the directory has no cluster on the disk --\n"},
       {"past the end of the image", 1100, true,
-       "-- damaged: part of the directory lies beyond the end of the image --\n"},
+       "-- damaged: part of the directory is not in the image --\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -485,7 +485,7 @@ TEST(ListingCd, DotDotLeavesADirectoryWhateverItHolds) {
     std::vector<std::uint8_t> image = disk.image();
     image.resize(static_cast<std::size_t>(disk.cluster_offset(sub)));
     cases.push_back({"a directory past the end of a truncated image", image, "cd sub\ndir\ncd ..\ndir\n",
-                     kPrompt + in_sub + "-- " + std::string(damage_text(FileDamage::directory_beyond_image)) +
+                     kPrompt + in_sub + "-- " + std::string(damage_text(FileDamage::directory_not_in_image)) +
                          " --\n" + trailer(0, 0) + in_sub + kPrompt + root_listing + kPrompt});
   }
   {

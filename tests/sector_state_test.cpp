@@ -75,7 +75,7 @@ struct StateRow {
 // no damage.
 TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
   const StateRow rows[] = {
-      {"missing", SectorState::missing, " damaged: part of the file lies beyond the end of the image\n", true},
+      {"missing", SectorState::missing, " damaged: part of the file is not in the image\n", true},
       {"read error", SectorState::error, " damaged: part of the file was stored with read errors\n", true},
       {"deleted mark", SectorState::deleted, "\n", false},
   };

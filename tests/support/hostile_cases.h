@@ -85,7 +85,7 @@ inline std::string copied(std::string_view name, int clusters = 1) {
   return "\"" + std::string(name) + "\" " + spinner_for(clusters) + "\n";
 }
 inline std::string chain_short_line() { return " " + std::string(damage_text(FileDamage::chain_short)) + "\n"; }
-inline std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::beyond_image)) + "\n"; }
+inline std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::not_in_image)) + "\n"; }
 
 constexpr std::uint32_t kClusters2hd = 1024;  // bytes per 2HD cluster
 
@@ -541,7 +541,7 @@ inline std::vector<HostileCase> hostile_cases() {
              bytes.resize(static_cast<std::size_t>(disk.cluster_offset(1100)));
              return HostileDisk{bytes};
            },
-       .out = "\"GHOST\" " + std::string(damage_text(FileDamage::directory_beyond_image)) + "\n" +
+       .out = "\"GHOST\" " + std::string(damage_text(FileDamage::directory_not_in_image)) + "\n" +
               copied("AFTER.TXT"),
        .files = {{"AFTER.TXT", "after"}},
        .dirs = {"GHOST"},
