@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/assembled_disk.h"
+#include "disk/floppy_line.h"
 #include "disk/linear_disk.h"
 #include "match/match_pattern.h"
 
@@ -73,9 +74,7 @@ std::optional<DcuHeader> read_header(const ImageFile& file) {
 }
 
 std::string describe(const DcuMedium& m) {
-  return "DCU image, " + std::string(m.name) + ", " + std::to_string(m.cylinders) + " cylinders × " +
-         std::to_string(kHeads) + " heads × " + std::to_string(m.sectors_per_track) + " sectors of " +
-         std::to_string(m.sector_size) + " bytes";
+  return describe_floppy("DCU", m.name, m.cylinders, kHeads, m.sectors_per_track, m.sector_size);
 }
 
 // Every stored track at its own place; a sector the file no longer holds

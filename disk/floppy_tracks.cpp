@@ -4,6 +4,7 @@
 #include <map>
 
 #include "disk/assembled_disk.h"
+#include "disk/floppy_line.h"
 
 namespace brv {
 namespace {
@@ -87,9 +88,7 @@ std::unique_ptr<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors
 
 std::string geometry_text(const FloppyDisk& disk) {
   if (disk.sector_size == 0 || disk.sectors_per_track == 0) return "no sectors";
-  return std::to_string(disk.cylinders) + " cylinders × " + std::to_string(disk.heads) +
-         (disk.heads == 1 ? " head × " : " heads × ") +
-         std::to_string(disk.sectors_per_track) + " sectors of " + std::to_string(disk.sector_size) + " bytes";
+  return floppy_geometry_text(disk.cylinders, disk.heads, disk.sectors_per_track, disk.sector_size);
 }
 
 }  // namespace brv
