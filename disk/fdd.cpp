@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
 
-#include "disk/assembled_disk.h"
 #include "disk/bytes.h"
 #include "disk/floppy_line.h"
+#include "disk/floppy_tracks.h"
 
 namespace brv {
 namespace {
@@ -31,8 +32,6 @@ constexpr std::size_t kSlotOffset = 8;   // 4  LE32 data offset in the file; 0 o
 constexpr std::uint8_t kUnused = 0xFF;
 constexpr std::uint8_t kMaxSizeCode = 7;  // 16384 bytes
 constexpr std::uint32_t kHeads = 2;
-// More than any floppy holds: a table claiming it is not a floppy's.
-constexpr std::uint64_t kMaxDiskBytes = 64ull << 20;
 
 constexpr std::string_view kSignatures[] = {{"VFD1.00\0", 8}, {"VFD1.01\0", 8}};
 
@@ -62,29 +61,6 @@ std::vector<FddTrack> read_table(std::span<const std::uint8_t> table) {
   return tracks;
 }
 
-// The size code most sectors of the disk have; the lower one on a tie.
-std::uint8_t common_size_code(const std::vector<FddTrack>& tracks) {
-  std::array<std::size_t, kMaxSizeCode + 1> counts{};
-  for (const FddTrack& track : tracks)
-    for (const FddSlot& slot : track.slots) ++counts[slot.n];
-  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-struct TrackSpan {
-  std::uint32_t lowest_r = 0, sectors = 0;
-};
-
-// The R numbers a track's sectors of size code `n` run over.
-TrackSpan span_of(const FddTrack& track, std::uint8_t n) {
-  std::uint32_t lowest = 256, highest = 0;
-  for (const FddSlot& slot : track.slots) {
-    if (slot.n != n) continue;
-    lowest = std::min<std::uint32_t>(lowest, slot.r);
-    highest = std::max<std::uint32_t>(highest, slot.r);
-  }
-  return lowest > highest ? TrackSpan{} : TrackSpan{lowest, highest - lowest + 1};
-}
-
 }  // namespace
 
 bool is_fdd(const ImageFile& file) {
@@ -100,58 +76,41 @@ std::vector<DiskInImage> open_fdd(std::shared_ptr<const ImageFile> file) {
   if (file->read_at(0, header) != header.size()) return {};
   const std::vector<FddTrack> tracks = read_table(std::span(header).subspan(kSectorTable, kTracks * kSlots * kSlotSize));
 
-  const std::uint8_t n = common_size_code(tracks);
-  const std::uint32_t sector_size = 128u << n;
-  std::vector<TrackSpan> spans;
-  std::uint32_t sectors = 0, used_tracks = 0;
-  for (std::size_t t = 0; t < kTracks; ++t) {
-    spans.push_back(span_of(tracks[t], n));
-    // A track runs over at most as many R numbers as it has slots.
-    spans.back().sectors = std::min<std::uint32_t>(spans.back().sectors, kSlots);
-    sectors = std::max(sectors, spans.back().sectors);
-    if (spans.back().sectors != 0) used_tracks = static_cast<std::uint32_t>(t + 1);
-  }
-  // A track whose first sectors have no slot still starts at the R most
-  // tracks start at, when its sectors fit the track from there.
-  std::array<std::size_t, 256> starts{};
-  for (const TrackSpan& span : spans)
-    if (span.sectors != 0) ++starts[span.lowest_r];
-  const auto first_r = static_cast<std::uint32_t>(std::max_element(starts.begin(), starts.end()) - starts.begin());
-  for (TrackSpan& span : spans) {
-    const std::uint32_t highest = span.lowest_r + span.sectors - 1;
-    if (span.sectors != 0 && first_r < span.lowest_r && highest - first_r < sectors)
-      span = {first_r, highest - first_r + 1};
-  }
-  const std::uint32_t cylinders = (used_tracks + kHeads - 1) / kHeads;
-  const std::uint64_t disk_sectors = std::uint64_t{cylinders} * kHeads * sectors;
-  if (disk_sectors == 0 || disk_sectors * sector_size > kMaxDiskBytes) return {};
-
   // The file is read whole once: the table may point anywhere in it.
   const std::uint64_t file_size = file->size();
-  if (file_size > kHeaderSize + kMaxDiskBytes) return {};
+  if (file_size > kHeaderSize + kMaxFloppyBytes) return {};
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file_size));
   bytes.resize(file->read_at(0, bytes));
 
-  auto disk = std::make_shared<AssembledDisk>(sector_size, disk_sectors);
-  std::vector<bool> placed(static_cast<std::size_t>(disk_sectors));
-  std::vector<std::uint8_t> filled(sector_size);
+  // A sector made of its fill byte is present with those bytes; one whose
+  // data the file does not hold whole is left missing.
+  std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> fills;  // by fill byte, size code
+  std::vector<TrackSector> sectors;
   for (std::size_t t = 0; t < kTracks; ++t) {
     for (const FddSlot& slot : tracks[t].slots) {
-      // Sectors of another size than the disk's have no place in it.
-      if (slot.n != n || slot.r - spans[t].lowest_r >= spans[t].sectors) continue;
-      const std::uint64_t lba = t * sectors + (slot.r - spans[t].lowest_r);
-      if (placed[lba]) continue;  // a second sector of the same R: the first one stands
-      placed[lba] = true;
-      const SectorState state = slot.deleted ? SectorState::deleted : SectorState::present;
+      TrackSector s;
+      s.track = static_cast<std::uint32_t>(t);
+      s.r = slot.r;
+      s.n = slot.n;
+      s.state = slot.deleted ? SectorState::deleted : SectorState::present;
       if (slot.filled()) {
-        std::fill(filled.begin(), filled.end(), slot.fill);
-        disk->put(lba, filled, state);
-      } else if (slot.offset <= bytes.size() && bytes.size() - slot.offset >= sector_size) {
-        disk->put(lba, std::span(bytes).subspan(slot.offset, sector_size), state);
+        auto& fill = fills[{slot.fill, slot.n}];
+        if (fill.empty()) fill.assign(slot.size(), slot.fill);
+        s.bytes = fill;
+      } else if (slot.offset <= bytes.size() && bytes.size() - slot.offset >= slot.size()) {
+        s.bytes = std::span(bytes).subspan(slot.offset, slot.size());
+      } else {
+        continue;
       }
+      sectors.push_back(s);
     }
   }
-  return {DiskInImage{std::move(disk), describe_floppy("FDD", "", cylinders, kHeads, sectors, sector_size), {}}};
+  const auto floppy = assemble_floppy(sectors, kHeads);
+  if (!floppy || floppy->sector_size == 0) return {};
+  return {DiskInImage{floppy->disk,
+                      describe_floppy("FDD", "", floppy->cylinders, floppy->heads, floppy->sectors_per_track,
+                                      floppy->sector_size),
+                      {}}};
 }
 
 }  // namespace brv
