@@ -38,7 +38,9 @@ std::vector<DiskInImage> open_disks(std::shared_ptr<const ImageFile> file, Conta
     case Container::raw:
       break;
   }
-  return {DiskInImage{open_raw(std::move(file)), {}, {}}};
+  DiskInImage raw(open_raw(std::move(file)));
+  raw.kind = DiskKind::dump;
+  return {raw};
 }
 
 }  // namespace brv

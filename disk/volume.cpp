@@ -4,17 +4,26 @@
 
 namespace brv {
 
-Volume::Volume(std::shared_ptr<const Disk> disk, std::uint64_t first_sector, std::uint64_t sector_count)
+namespace {
+
+std::uint64_t disk_bytes(const Disk& disk) {
+  const std::uint64_t count = disk.sector_count();
+  const std::uint64_t size = disk.sector_size();
+  return size != 0 && count > UINT64_MAX / size ? UINT64_MAX : count * size;
+}
+
+}  // namespace
+
+Volume::Volume(std::shared_ptr<const Disk> disk, std::uint64_t start, std::uint64_t length)
     : disk_(std::move(disk)) {
-  const std::uint64_t sector = disk_->sector_size();
-  const std::uint64_t first = std::min(first_sector, disk_->sector_count());
-  start_ = first * sector;
-  size_ = std::min(sector_count, disk_->sector_count() - first) * sector;
+  const std::uint64_t end = disk_bytes(*disk_);
+  start_ = std::min(start, end);
+  size_ = std::min(length, end - start_);
 }
 
 Volume Volume::whole(std::shared_ptr<const Disk> disk) {
-  const std::uint64_t count = disk->sector_count();
-  return Volume(std::move(disk), 0, count);
+  const std::uint64_t end = disk_bytes(*disk);
+  return Volume(std::move(disk), 0, end);
 }
 
 std::size_t Volume::read(std::uint64_t offset, std::span<std::uint8_t> out) const {

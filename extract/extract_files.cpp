@@ -31,7 +31,7 @@ class Extractor {
 
   // Copies what matches in one directory; tells how the directory itself
   // falls short.
-  FileDamage walk(std::string_view pattern, std::uint16_t dir_cluster, HostDir& dest, std::uint32_t node) {
+  FileDamage walk(std::string_view pattern, Cluster dir_cluster, HostDir& dest, std::uint32_t node) {
     return walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
       if (interrupting_signal() != 0) return WalkStep::stop;
       const std::string stored = e.copy_name();
@@ -47,7 +47,7 @@ class Extractor {
   }
 
   // Claims the clusters of the directory a copy starts in.
-  void start_in(std::uint16_t dir_cluster) {
+  void start_in(Cluster dir_cluster) {
     if (!is_root_directory(dir_cluster)) claim_clusters(*image_.chain(dir_cluster));
   }
 
@@ -142,24 +142,24 @@ class Extractor {
   // them: each cluster of the image is walked at most once in a copy, so
   // the entries visited never exceed what the image holds, however its
   // directories point into each other.
-  bool clusters_free(const std::vector<std::uint16_t>& chain) const {
-    return std::none_of(chain.begin(), chain.end(), [&](std::uint16_t c) { return claimed_.test(c); });
+  bool clusters_free(const std::vector<Cluster>& chain) const {
+    return std::none_of(chain.begin(), chain.end(), [&](Cluster c) { return claimed_.test(c); });
   }
-  void claim_clusters(const std::vector<std::uint16_t>& chain) {
-    for (const std::uint16_t c : chain) claimed_.set(c);
+  void claim_clusters(const std::vector<Cluster>& chain) {
+    for (const Cluster c : chain) claimed_.set(c);
   }
 
   // A directory refused is reported once, however many entries lead to it.
-  void refuse_directory(std::uint16_t first, const std::string& name, const char* why) {
+  void refuse_directory(Cluster first, const std::string& name, const char* why) {
     not_copied();
     if (!refused_dirs_.insert(first).second) return;
     quote(name);
     console_.print(std::string(" ") + why + "\n");
   }
 
-  void copy_directory(const DirEntry& e, const std::string& name, std::uint16_t dir_cluster, HostDir& dest,
+  void copy_directory(const DirEntry& e, const std::string& name, Cluster dir_cluster, HostDir& dest,
                       std::uint32_t node) {
-    const std::uint16_t first = e.first_cluster;
+    const Cluster first = e.first_cluster;
     const bool loops = is_root_directory(first) || first == dir_cluster ||
                        std::find(ancestors_.begin(), ancestors_.end(), first) != ancestors_.end();
     if (loops) {
@@ -211,7 +211,7 @@ class Extractor {
   // Writes the run just read, but only the bytes the image holds: a
   // cluster past the end of the image file stays a hole of zeros, so a
   // bogus chain costs no disk.
-  bool write_present(HostFile& file, const std::vector<std::uint16_t>& chain, std::uint32_t index,
+  bool write_present(HostFile& file, const std::vector<Cluster>& chain, std::uint32_t index,
                      std::uint64_t offset, std::uint32_t bytes) {
     const std::uint32_t cluster = image_.geometry().cluster_size();
     std::uint32_t start = 0;  // the pending segment: [start, end) of the buffer
@@ -236,7 +236,7 @@ class Extractor {
 
   // Whether some cluster of the run [index, index + count) of the chain has
   // bytes in the image file.
-  bool run_in_image(const std::vector<std::uint16_t>& chain, std::uint32_t index, std::uint32_t count) const {
+  bool run_in_image(const std::vector<Cluster>& chain, std::uint32_t index, std::uint32_t count) const {
     for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k)
       if (image_.cluster_held(chain[k]) != 0) return true;
     return false;
@@ -246,7 +246,7 @@ class Extractor {
   // without being read: with clusters of up to 16 MiB and sizes of up to
   // 4 GiB, filling the buffer with its zeros would only cost time. The
   // spinner moves as if it had been read.
-  RunRead skip_run(const std::vector<std::uint16_t>& chain, std::uint32_t index, std::uint32_t count,
+  RunRead skip_run(const std::vector<Cluster>& chain, std::uint32_t index, std::uint32_t count,
                    int& spinner) {
     RunRead run;
     for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k) {
@@ -349,22 +349,22 @@ class Extractor {
   CopyRecord& record_;
   std::uint32_t image_index_;
   std::uint32_t walk_;
-  std::vector<std::uint16_t> ancestors_;
+  std::vector<Cluster> ancestors_;
   std::bitset<4096> claimed_;              // directory clusters walked in this copy
-  std::set<std::uint16_t> refused_dirs_;   // first clusters of the directories reported
+  std::set<Cluster> refused_dirs_;   // first clusters of the directories reported
   bool ok_ = true;
 };
 
 }  // namespace
 
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   std::uint16_t dir_cluster, HostDir& dest) {
+                   Cluster dir_cluster, HostDir& dest) {
   CopyRecord record;
   return extract_files(image, console, pattern, dir_cluster, dest, record, "");
 }
 
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   std::uint16_t dir_cluster, HostDir& dest, CopyRecord& record, const std::string& image_path) {
+                   Cluster dir_cluster, HostDir& dest, CopyRecord& record, const std::string& image_path) {
   const std::uint32_t cluster = image.geometry().cluster_size();
   const std::uint64_t per_run = cluster == 0 ? 1 : std::max<std::uint32_t>(1, kCopyBudget / cluster);
   std::vector<std::uint8_t> buffer;

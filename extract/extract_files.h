@@ -22,10 +22,10 @@ constexpr std::size_t kMaxDepth = 64;
 // gathers what happened. Returns false when some file or directory could
 // not be written.
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   std::uint16_t dir_cluster, HostDir& dest, CopyRecord& record,
+                   Cluster dir_cluster, HostDir& dest, CopyRecord& record,
                    const std::string& image_path);
 // The same with a record of its own, for one copy alone.
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   std::uint16_t dir_cluster, HostDir& dest);
+                   Cluster dir_cluster, HostDir& dest);
 
 }  // namespace brv

@@ -13,7 +13,7 @@ void spinner_step(Console& console, int& counter) {
   }
 }
 
-RunRead read_run(const ImageState& image, std::span<const std::uint16_t> chain,
+RunRead read_run(const ImageState& image, std::span<const Cluster> chain,
                  std::uint32_t first_index, std::uint32_t cluster_count, int& spinner_counter,
                  std::span<std::uint8_t> run_buffer, Console& console) {
   RunRead result;

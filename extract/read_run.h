@@ -22,7 +22,7 @@ struct RunRead {
 
 // Reads up to `cluster_count` clusters of `chain` from position `first_index`
 // into `run_buffer`, which holds that many clusters; one spinner step each.
-RunRead read_run(const ImageState& image, std::span<const std::uint16_t> chain,
+RunRead read_run(const ImageState& image, std::span<const Cluster> chain,
                  std::uint32_t first_index, std::uint32_t cluster_count, int& spinner_counter,
                  std::span<std::uint8_t> run_buffer, Console& console);
 

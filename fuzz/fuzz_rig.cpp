@@ -169,9 +169,9 @@ class Walker {
  public:
   explicit Walker(Session& session) : session_(session) {}
 
-  void visit(std::uint16_t cluster, std::size_t depth) {
+  void visit(Cluster cluster, std::size_t depth) {
     if (depth > kMaxDepth || listed_ >= kMaxDirectories) return;
-    const std::uint16_t key = is_root_directory(cluster) ? kRootCluster : cluster;
+    const Cluster key = is_root_directory(cluster) ? kRootCluster : cluster;
     if (!seen_.insert(key).second) return;
     ++listed_;
     ImageState& image = session_.image;
@@ -196,7 +196,7 @@ class Walker {
 
  private:
   // Makes `cluster` the current directory, as if it had been entered.
-  void stand_in(std::uint16_t cluster) {
+  void stand_in(Cluster cluster) {
     session_.cwd.set_image("fuzz");
     if (!is_root_directory(cluster)) session_.cwd.enter(cluster, "W");
   }
@@ -209,7 +209,7 @@ class Walker {
   }
 
   Session& session_;
-  std::set<std::uint16_t> seen_;
+  std::set<Cluster> seen_;
   std::size_t listed_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "image/cluster.h"
 #include "image/dos_time.h"
 
 namespace brv {
@@ -26,7 +27,7 @@ struct DirEntry {
   std::uint16_t time = 0;
   std::uint16_t date = 0;
   DosDateTime stamp;  // the date and time words decoded
-  std::uint16_t first_cluster = 0;
+  Cluster first_cluster = 0;
   std::uint32_t size = 0;
 
   bool is_directory() const { return (attribute & kAttrDirectory) != 0; }

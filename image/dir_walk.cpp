@@ -5,7 +5,7 @@
 
 namespace brv {
 
-FileDamage walk_directory(const ImageState& image, std::uint16_t dir_cluster,
+FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
                           const std::function<WalkStep(const DirEntry&)>& visit) {
   if (!is_root_directory(dir_cluster) && image.chain(dir_cluster)->empty()) return FileDamage::directory_lost;
   FileDamage damage = FileDamage::none;

@@ -17,7 +17,7 @@ enum class WalkStep { next, stop };
 // directory. Slots beyond the end of the image file read as empty, and the
 // walk tells that the directory is damaged: a sub-directory without a
 // cluster on the disk, or one whose blocks the image does not hold.
-FileDamage walk_directory(const ImageState& image, std::uint16_t dir_cluster,
+FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
                           const std::function<WalkStep(const DirEntry&)>& visit);
 
 }  // namespace brv

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "image/cluster.h"
+
 namespace brv {
 
 // The first FAT copy of the open image, read once: the image is read-only.
@@ -14,10 +16,10 @@ class Fat12 {
       : bytes_(std::move(bytes)), last_cluster_(last_cluster) {}
 
   // The 12-bit entry of `cluster`, or nullopt when it lies outside the FAT.
-  std::optional<std::uint16_t> entry(std::uint16_t cluster) const;
+  std::optional<Cluster> entry(Cluster cluster) const;
   // Whether `cluster` can hold data: 2 or above, below the reserved and bad
   // markers (0xFF7 and up), inside the data area, and described by the FAT.
-  bool is_data_cluster(std::uint16_t cluster) const;
+  bool is_data_cluster(Cluster cluster) const;
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -69,7 +69,7 @@ std::uint64_t DiskGeometry::data_offset() const {
   return root_offset() + std::uint64_t{root_sector_count()} * bytes_per_sector;
 }
 
-std::uint64_t DiskGeometry::cluster_offset(std::uint16_t cluster) const {
+std::uint64_t DiskGeometry::cluster_offset(Cluster cluster) const {
   return data_offset() + std::uint64_t{cluster - 2u} * cluster_size();
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 
+#include "image/cluster.h"
 #include "image/dir_entry.h"
 
 namespace brv {
@@ -34,7 +35,7 @@ struct DiskGeometry {
   std::uint64_t fat_offset() const;
   std::uint64_t root_offset() const;
   std::uint64_t data_offset() const;  // cluster 2
-  std::uint64_t cluster_offset(std::uint16_t cluster) const;
+  std::uint64_t cluster_offset(Cluster cluster) const;
   // The highest cluster number the data area holds when it ends at byte
   // `end` of the volume: only whole clusters count. 1 when it holds none.
   std::uint32_t last_cluster_before(std::uint64_t end) const;

@@ -38,17 +38,17 @@ ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
 
 void ImageState::close() { *this = ImageState(); }
 
-ImageState::Chain ImageState::chain(std::uint16_t start) const {
+ImageState::Chain ImageState::chain(Cluster start) const {
   for (auto it = chains_.begin(); it != chains_.end(); ++it) {
     if (it->start == start) {
       chains_.splice(chains_.begin(), chains_, it);
       return chains_.front().clusters;
     }
   }
-  auto clusters = std::make_shared<std::vector<std::uint16_t>>();
+  auto clusters = std::make_shared<std::vector<Cluster>>();
   if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start)) {
     std::bitset<4096> seen;
-    std::uint16_t c = start;
+    Cluster c = start;
     while (true) {
       clusters->push_back(c);
       seen.set(c);
@@ -62,19 +62,19 @@ ImageState::Chain ImageState::chain(std::uint16_t start) const {
   return chains_.front().clusters;
 }
 
-Block ImageState::cluster_block(std::uint16_t cluster) const {
+Block ImageState::cluster_block(Cluster cluster) const {
   return read_held(volume_, geometry_.cluster_offset(cluster), geometry_.cluster_size());
 }
 
-std::uint32_t ImageState::cluster_held(std::uint16_t cluster) const {
+std::uint32_t ImageState::cluster_held(Cluster cluster) const {
   return static_cast<std::uint32_t>(volume_.held(geometry_.cluster_offset(cluster), geometry_.cluster_size()));
 }
 
-bool ImageState::cluster_has_read_error(std::uint16_t cluster) const {
+bool ImageState::cluster_has_read_error(Cluster cluster) const {
   return volume_.read_error_in(geometry_.cluster_offset(cluster), geometry_.cluster_size());
 }
 
-std::optional<Block> ImageState::read_block(std::uint16_t cluster, std::uint32_t index) const {
+std::optional<Block> ImageState::read_block(Cluster cluster, std::uint32_t index) const {
   if (is_root_directory(cluster)) {
     if (index >= geometry_.root_sector_count()) return std::nullopt;
     const std::uint32_t size = geometry_.bytes_per_sector;

@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "disk/volume.h"
+#include "image/cluster.h"
 #include "image/fat12.h"
 #include "image/geometry.h"
 
 namespace brv {
-
-// Cluster 0 names the root directory wherever a directory's first cluster
-// is kept: the current directory, and the ".." entry of a first-level
-// sub-directory. Cluster 1 reads the root too.
-inline bool is_root_directory(std::uint16_t cluster) { return cluster < 2; }
-constexpr std::uint16_t kRootCluster = 0;
 
 // A block as the image holds it: `bytes` is the part the image has, and the
 // rest up to `size` reads as zeros.
@@ -40,18 +35,18 @@ class ImageState {
 
   // Block `index` of a directory: a root sector for cluster 0 or 1, else the
   // index-th cluster of the chain that starts at `cluster`.
-  std::optional<Block> read_block(std::uint16_t cluster, std::uint32_t index) const;
+  std::optional<Block> read_block(Cluster cluster, std::uint32_t index) const;
   // The clusters of a file's chain, in order: none for a start cluster that
   // holds no data (0, 1, or beyond the FAT), and bounded by the FAT's end
   // markers, by a cluster outside the FAT and by the first repeated cluster.
-  using Chain = std::shared_ptr<const std::vector<std::uint16_t>>;
-  Chain chain(std::uint16_t start) const;
+  using Chain = std::shared_ptr<const std::vector<Cluster>>;
+  Chain chain(Cluster start) const;
   // One cluster's bytes (the part the image holds).
-  Block cluster_block(std::uint16_t cluster) const;
+  Block cluster_block(Cluster cluster) const;
   // How many leading bytes of a cluster the image holds, without reading it.
-  std::uint32_t cluster_held(std::uint16_t cluster) const;
+  std::uint32_t cluster_held(Cluster cluster) const;
   // Whether the image stores some of a cluster with a read error.
-  bool cluster_has_read_error(std::uint16_t cluster) const;
+  bool cluster_has_read_error(Cluster cluster) const;
 
  private:
   bool is_open_ = false;
@@ -59,7 +54,7 @@ class ImageState {
   Volume volume_;
   Fat12 fat_;
   struct CachedChain {
-    std::uint16_t start;
+    Cluster start;
     Chain clusters;
   };
   // The chains walked most recently: reading a chain block by block in order

@@ -11,7 +11,7 @@ std::string destination_prefix(const std::string& destination) {
   return destination + "/";
 }
 
-void copy_out(Session& session, std::string_view pattern, std::uint16_t dir_cluster, const std::string& prefix) {
+void copy_out(Session& session, std::string_view pattern, Cluster dir_cluster, const std::string& prefix) {
   HiddenCursor cursor(session.console);
   auto dest = session.host.destination(prefix, session.options.opt_never_overwrite ? Existing::keep
                                                                                   : Existing::replace);

@@ -91,7 +91,7 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   std::uint32_t remaining = e.size;
   bool read_error = false;
   const auto chain = image.chain(e.first_cluster);
-  for (std::uint16_t cluster : *chain) {
+  for (Cluster cluster : *chain) {
     if (remaining == 0) break;
     if (interrupting_signal() != 0) return;
     if (image.cluster_has_read_error(cluster)) read_error = true;

@@ -16,7 +16,7 @@ void CurrentDirectory::set_image(std::string path) {
   image_path_ = std::move(path);
 }
 
-void CurrentDirectory::enter(std::uint16_t cluster, std::string name) {
+void CurrentDirectory::enter(Cluster cluster, std::string name) {
   levels_.push_back(Level{cluster, std::move(name)});
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "image/cluster.h"
 
 namespace brv {
 
@@ -19,11 +20,11 @@ class CurrentDirectory {
   void set_no_file();
   // The root of a newly opened image.
   void set_image(std::string path);
-  void enter(std::uint16_t cluster, std::string name);
+  void enter(Cluster cluster, std::string name);
   // Back to the directory entered before the last one, by the record kept
   // here, not by any ".." entry of the image; at the root, nothing.
   void leave();
-  std::uint16_t cluster() const { return levels_.back().cluster; }
+  Cluster cluster() const { return levels_.back().cluster; }
   // The image as the host names it; empty when none is open.
   const std::string& image_path() const { return image_path_; }
 
@@ -33,7 +34,7 @@ class CurrentDirectory {
 
  private:
   struct Level {
-    std::uint16_t cluster;
+    Cluster cluster;
     std::string name;
   };
   bool has_image_ = false;

@@ -149,7 +149,7 @@ TEST(DiskBytes, ReadsStopAtTheFirstByteNotHeld) {
 // past its end are not its own.
 TEST(Volume, ReadsItsOwnSectorsOnly) {
   const auto disk = std::make_shared<SparseDisk>(512, 8);
-  const Volume volume(disk, 2, 3);
+  const Volume volume(disk, 2 * 512, 3 * 512);
   EXPECT_EQ(volume.size(), 3u * 512);
   Bytes out(1000, 0xAA);
   EXPECT_EQ(volume.read(100, out), 1000u);
@@ -161,8 +161,9 @@ TEST(Volume, ReadsItsOwnSectorsOnly) {
   EXPECT_EQ(volume.read(5000, out), 0u);
 
   // A volume cannot reach past the disk.
-  EXPECT_EQ(Volume(disk, 6, 100).size(), 2u * 512);
-  EXPECT_EQ(Volume(disk, 100, 1).size(), 0u);
+  EXPECT_EQ(Volume(disk, 6 * 512, 100 * 512).size(), 2u * 512);
+  EXPECT_EQ(Volume(disk, 100 * 512, 512).size(), 0u);
+  EXPECT_EQ(Volume(disk, 6 * 512 + 100, 512).start(), 6u * 512 + 100);
   EXPECT_EQ(Volume::whole(disk).size(), 8u * 512);
 }
 

@@ -235,7 +235,7 @@ struct RunDisk {
     image = image_from(disk.image());
   }
   FatBuilder disk;
-  std::vector<std::uint16_t> chain;
+  std::vector<Cluster> chain;
   ImageState image;
   StringSink out;
   ScriptInput in;
@@ -255,7 +255,7 @@ TEST(SpinnerReadRun, CountZeroReadsAndPrintsNothing) {
 
 TEST(SpinnerReadRun, ShortChainFillsOnlyWhatItHas) {
   RunDisk d;
-  const std::vector<std::uint16_t> three(d.chain.begin(), d.chain.begin() + 3);
+  const std::vector<Cluster> three(d.chain.begin(), d.chain.begin() + 3);
   std::vector<std::uint8_t> buffer(10 * kClusters2hd, 0x5A);
   int counter = 0;
   const RunRead r = read_run(d.image, three, 0, 10, counter, buffer, d.console);
@@ -301,7 +301,7 @@ TEST(SpinnerReadRun, CounterAtTwentyFourPrintsTheStarFirst) {
 TEST(SpinnerReadRun, CounterCarriesFromRunToRun) {
   RunDisk d;
   // The chain read three times over, 10 clusters a run: 30 steps in all.
-  std::vector<std::uint16_t> long_chain;
+  std::vector<Cluster> long_chain;
   for (int i = 0; i < 3; ++i) long_chain.insert(long_chain.end(), d.chain.begin(), d.chain.end());
   std::vector<std::uint8_t> buffer(10 * kClusters2hd, 0);
   int counter = 0;
@@ -315,7 +315,7 @@ TEST(SpinnerReadRun, CounterCarriesFromRunToRun) {
 TEST(SpinnerReadRun, ClustersPastTheImageEndReadAsZeros) {
   RunDisk d;
   std::vector<std::uint8_t> bytes = d.disk.image();
-  const std::uint64_t cut = d.disk.cluster_offset(d.chain[1]) + 100;
+  const std::uint64_t cut = d.disk.cluster_offset(static_cast<std::uint16_t>(d.chain[1])) + 100;
   bytes.resize(static_cast<std::size_t>(cut));
   const ImageState cut_image = image_from(bytes);
   std::vector<std::uint8_t> buffer(3 * kClusters2hd, 0x5A);
