@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
     "         -2  強制2HDモード\n"
     "         -d  強制DCUモード\n"
     "         -n  既存のファイルを上書きしない\n"
-    "         -pN 複数のディスクを含むイメージのN番目のディスクだけを扱う\n";
+    "         -pN 複数のディスクや区画を含むイメージのN番目だけを扱う\n";
 
 }  // namespace
 

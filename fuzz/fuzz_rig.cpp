@@ -271,10 +271,10 @@ RunStats walk_image(std::span<const std::uint8_t> bytes) {
     options.image_arguments.push_back(pass.path);
     Rig rig(options, pass.sjis);
     serve(rig.host, pass.path, bytes);
-    // Every disk the image holds.
-    const std::size_t disks = open_session_image(rig.session, pass.path, 0);
-    for (std::size_t index = 0; index < disks; ++index) {
-      if (index > 0) open_session_image(rig.session, pass.path, index);
+    // Every volume the image holds.
+    const std::size_t volumes = open_session_image(rig.session, pass.path, 0, true).volumes;
+    for (std::size_t index = 0; index < volumes; ++index) {
+      if (index > 0) open_session_image(rig.session, pass.path, index, false);
       if (!rig.session.image.is_open()) continue;
       ++stats.opened;
       Walker walker(rig.session);

@@ -28,7 +28,7 @@ CommandOutcome command_open(Session& session, const TypedLine&) {
       print_wide_listing(session, answer->substr(1));
       continue;
     }
-    open_session_image(session, expand_home(*answer), chosen_disk(session));
+    open_session_image(session, expand_home(*answer), chosen_disk(session), true);
     return CommandOutcome::prompt;
   }
 }

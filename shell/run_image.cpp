@@ -49,18 +49,22 @@ RunOutcome run_image(Session& session, const std::string& image_path) {
   std::size_t count = 1;
   for (bool first = true;; first = false) {
     if (!first) print_image_heading(console, image_path);
-    const std::size_t held = open_session_image(session, image_path, index);
-    if (first) count = held;
-    // Every disk of an image of several, each as an image of its own,
-    // unless -pN chose one; -e writes disk N under DEST/N/, so that two
-    // disks never merge into one tree.
+    const ImageOpening opening = open_session_image(session, image_path, index, first);
+    if (first) count = opening.volumes;
+    // Every volume of an image of several (the disks of a D88 file, the
+    // partitions of a hard disk), each as an image of its own, unless -pN
+    // chose one; -e writes volume N under DEST/N/, so that two volumes never
+    // merge into one tree. A volume of another system is passed over.
     const bool each = session.options.opt_volume == 0 && count > 1;
-    if (session.options.opt_extract) {
+    if (opening.skipped) {
+      // Chosen alone, a volume that cannot be read leaves nothing done.
+      if (!each) session.had_failure = true;
+    } else if (session.options.opt_extract) {
       batch_extract(session, each ? std::to_string(index + 1) + "/" : "");
     } else if (run_prompt(session) == RunOutcome::ended) {
       return RunOutcome::ended;
     }
-    // After `open` at the prompt the disks of this image are left behind.
+    // After `open` at the prompt the volumes of this image are left behind.
     const bool moved_on = !session.options.opt_extract && session.cwd.image_path() != image_path &&
                           session.cwd.image_path() != "";
     if (!each || moved_on || ++index >= count || interrupting_signal() != 0) return RunOutcome::closed;

@@ -1,7 +1,10 @@
 #include "shell/session.h"
 
+#include <algorithm>
+
 #include "disk/detect.h"
 #include "image/open_image.h"
+#include "shell/image_volumes.h"
 
 namespace brv {
 namespace {
@@ -10,6 +13,8 @@ constexpr const char* kReport =
     "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
     "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n";
 constexpr std::string_view kReportHelp = "(help:コマンド説明)\n";
+// A PC-98 table keeps 16 bytes of name.
+constexpr std::size_t kNameColumns = 16;
 
 void print_geometry_report(Console& console, const DiskGeometry& g) {
   console.printf(kReport, g.bytes_per_sector, g.sectors_per_cluster, g.reserved_sectors, g.fat_count,
@@ -17,11 +22,58 @@ void print_geometry_report(Console& console, const DiskGeometry& g) {
   console.print_text(kReportHelp);
 }
 
-// Opens disk `index` of the image and reports it; false when it cannot be
-// used. `count` gets the number of disks the image holds.
-bool open_and_report(Session& session, const std::string& path, std::size_t index, std::size_t& count) {
+std::string_view scheme_title(PartitionScheme scheme) {
+  return scheme == PartitionScheme::pc98 ? "PC-98 partition table:\n" : "PC/AT partition table:\n";
+}
+
+// The table of a partitioned disk, one line a volume: its number in the
+// image, name, system, size and state.
+void print_volume_table(Console& console, const std::vector<ImageVolume>& volumes, const ImageVolume& one) {
+  console.print(scheme_title(one.scheme));
+  for (std::size_t i = one.first_of_disk; i < one.first_of_disk + one.of_disk; ++i) {
+    const FoundVolume& v = volumes[i].found;
+    console.printf("%4zu  ", i + 1);
+    console.print_name(v.name);
+    if (v.name.size() < kNameColumns) console.print(std::string(kNameColumns - v.name.size(), ' '));
+    const double mib = static_cast<double>(v.sector_count) * v.sector_size / (1024.0 * 1024.0);
+    console.printf("  %-10s%10.1f MiB", v.type.c_str(), mib);
+    if (one.scheme == PartitionScheme::pc98) {
+      console.print(v.active ? "  active" : "  sleeping");
+    } else if (v.active) {
+      console.print("  active");
+    }
+    console.print("\n");
+  }
+}
+
+// "Disk N of M: NAME" for a disk of several, "Volume N of M: NAME" for a
+// volume of a partitioned disk.
+void print_place(Console& console, const ImageVolume& one, std::size_t index, std::size_t volumes,
+                 std::size_t disks) {
+  if (disks > 1 && one.scheme == PartitionScheme::none) {
+    console.printf("Disk %zu of %zu", one.disk_index + 1, disks);
+    if (!one.disk->name.empty()) {
+      console.print(": ");
+      console.print_name(one.disk->name);
+    }
+    console.print("\n");
+  }
+  if (one.scheme != PartitionScheme::none) {
+    console.printf("Volume %zu of %zu", index + 1, volumes);
+    if (!one.found.name.empty()) {
+      console.print(": ");
+      console.print_name(one.found.name);
+    }
+    console.print("\n");
+  }
+}
+
+// Opens volume `index` of the image and reports it; false when it cannot be
+// used. `opening` gets the number of volumes and whether this one was
+// skipped as no FAT volume.
+bool open_and_report(Session& session, const std::string& path, std::size_t index, bool list_volumes,
+                     ImageOpening& opening) {
   Console& console = session.console;
-  count = 0;
   auto file = session.host.open(path);
   if (!file) {
     console.print("can't open ");
@@ -32,29 +84,36 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
   const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
   if (container == Container::dcu) console.print_line("This file is DCUfile");
   const std::vector<DiskInImage> disks = open_disks(std::move(file), container);
-  count = disks.size();
   if (disks.empty()) {
     console.print_line("error");
     return false;
   }
-  if (index >= disks.size()) {
+  const std::vector<ImageVolume> volumes = image_volumes(disks);
+  opening.volumes = volumes.size();
+  if (index >= volumes.size()) {
+    const bool partitioned = std::any_of(volumes.begin(), volumes.end(),
+                                         [](const ImageVolume& v) { return v.scheme != PartitionScheme::none; });
     console.print_host_name(path);
-    console.printf(": no disk %zu in this image, which holds %zu\n", index + 1, disks.size());
+    console.printf(": no %s %zu in this image, which holds %zu\n", partitioned ? "volume" : "disk", index + 1,
+                   volumes.size());
     return false;
   }
-  const DiskInImage& disk = disks[index];
-  if (disks.size() > 1) {
-    console.printf("Disk %zu of %zu", index + 1, disks.size());
-    if (!disk.name.empty()) {
-      console.print(": ");
-      console.print_name(disk.name);
-    }
-    console.print("\n");
+  const ImageVolume& one = volumes[index];
+  if (list_volumes && one.scheme != PartitionScheme::none) print_volume_table(console, volumes, one);
+  print_place(console, one, index, volumes.size(), disks.size());
+  if (!one.found.fat) {
+    console.print("not a FAT volume (" + one.found.type + "): skipped\n");
+    opening.skipped = true;
+    return false;
   }
-  ImageOpen opened = open_image(Volume::whole(disk.disk), session.options.opt_force_2hd);
+  ImageOpen opened = open_image(one.found.volume, session.options.opt_force_2hd);
   if (opened.refusal == OpenRefusal::not_fat) {
     console.print_host_name(path);
-    console.print(": not a FAT disk image\n");
+    if (one.scheme == PartitionScheme::none) {
+      console.print(": not a FAT disk image\n");
+    } else {
+      console.printf(": volume %zu holds no FAT file system\n", index + 1);
+    }
     return false;
   }
   if (!opened.image) {
@@ -64,22 +123,24 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
   session.image = std::move(*opened.image);
   print_geometry_report(console, session.image.geometry());
   if (!opened.note.empty()) console.print_text_line(opened.note);
-  if (!disk.description.empty()) console.print_text_line(disk.description);
+  if (!one.disk->description.empty()) console.print_text_line(one.disk->description);
+  if (!one.disk->note.empty()) console.print_text_line(one.disk->note);
   return true;
 }
 
 }  // namespace
 
-std::size_t open_session_image(Session& session, const std::string& path, std::size_t index) {
+ImageOpening open_session_image(Session& session, const std::string& path, std::size_t index,
+                                bool list_volumes) {
   session.image.close();
   session.cwd.set_no_file();
-  std::size_t count = 0;
-  if (open_and_report(session, path, index, count)) {
+  ImageOpening opening;
+  if (open_and_report(session, path, index, list_volumes, opening)) {
     session.cwd.set_image(path);
-  } else {
+  } else if (!opening.skipped) {
     session.had_failure = true;
   }
-  return count;
+  return opening;
 }
 
 std::size_t chosen_disk(const Session& session) {

@@ -26,14 +26,21 @@ struct Session {
   CopyRecord copies;
 };
 
-// Opens disk `index` (from 0) of the image at `path` as the session's image,
-// in place of the one open before, and tells the user what it is: which
-// disk of several, the DCU note, "error", the geometry report and the
-// container's line, or "can't open". Returns how many disks the image
-// holds (0 when its file cannot be opened).
-std::size_t open_session_image(Session& session, const std::string& path, std::size_t index);
+struct ImageOpening {
+  std::size_t volumes = 0;  // how many the image holds; 0 when its file cannot be opened
+  bool skipped = false;     // the volume holds another system than FAT, by its table
+};
 
-// The disk that the -pN option chooses, from 0: the first without it.
+// Opens volume `index` (from 0) of the image at `path` as the session's
+// image, in place of the one open before, and tells the user what it is:
+// the partition table (when `list_volumes`), which disk or volume of
+// several, the DCU note, "error", the geometry report and the container's
+// lines, or "can't open". A volume whose table names another system is
+// skipped, and that is no failure.
+ImageOpening open_session_image(Session& session, const std::string& path, std::size_t index,
+                                bool list_volumes);
+
+// The volume that the -pN option chooses, from 0: the first without it.
 std::size_t chosen_disk(const Session& session);
 
 // Every image command starts here: false, after "Please open file", when no

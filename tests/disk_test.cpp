@@ -222,7 +222,7 @@ TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   PosixHost host(true);
   Options options;
   Session session(options, console, host);
-  open_session_image(session, path, 0);
+  open_session_image(session, path, 0, true);
   ASSERT_TRUE(session.image.is_open());
 
   // Half of the file's five clusters stay.

@@ -7,7 +7,7 @@
 namespace brv::testing {
 
 inline constexpr const char* kUsage =
-    "\n使い方: >BRV.EXE [option] filename\n\noptions: -h  使い方の表示（この画面）\n         -e[コピー先]\n             指定されたディスクイメージファイル内のファイルを全て\n             コピー先にコピー。コピー先を省略するとカレントディレ\n             クトリにコピーされる  例、-eD:\\soft\\ \n         -2  強制2HDモード\n         -d  強制DCUモード\n         -n  既存のファイルを上書きしない\n         -pN 複数のディスクを含むイメージのN番目のディスクだけを扱う\n";
+    "\n使い方: >BRV.EXE [option] filename\n\noptions: -h  使い方の表示（この画面）\n         -e[コピー先]\n             指定されたディスクイメージファイル内のファイルを全て\n             コピー先にコピー。コピー先を省略するとカレントディレ\n             クトリにコピーされる  例、-eD:\\soft\\ \n         -2  強制2HDモード\n         -d  強制DCUモード\n         -n  既存のファイルを上書きしない\n         -pN 複数のディスクや区画を含むイメージのN番目だけを扱う\n";
 
 inline constexpr const char* kReport2hd =
     "\n   sector size = 1024 Byte\n  crastor size = 1 sector\n  FAT location = 1 sector\n"
