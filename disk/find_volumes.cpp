@@ -47,9 +47,8 @@ DiskVolumes unpartitioned(const DiskInImage& disk) {
   return out;
 }
 
-std::vector<DiskLayout> layouts_to_try(const DiskInImage& disk) {
+std::vector<DiskLayout> usual_layouts(const DiskInImage& disk) {
   std::vector<DiskLayout> layouts;
-  if (disk.layout.known()) layouts.push_back(disk.layout);
   const std::uint64_t bytes = Volume::whole(disk.disk).size();
   for (const Geometry& g : kUsualGeometries) {
     DiskLayout l;
@@ -68,32 +67,44 @@ std::vector<DiskLayout> layouts_to_try(const DiskInImage& disk) {
 struct Pc98Reading {
   DiskLayout layout;
   std::vector<FoundVolume> volumes;
+  std::size_t fat_entries = 0;
+  std::size_t holding_fat = 0;  // FAT entries whose first sector is a FAT boot sector
 };
 
-// The table as read under the geometry that makes the most of its FAT
-// entries start with a FAT boot sector: the recorded one first, and the
-// first of a tie. A table that holds together under some geometry but none
-// of whose FAT entries holds a boot sector reads under the first of those.
-std::optional<Pc98Reading> read_pc98(const DiskInImage& disk, const HoldsFat& holds_fat) {
-  std::optional<Pc98Reading> best;
-  std::size_t best_score = 0;
-  for (const DiskLayout& layout : layouts_to_try(disk)) {
-    std::optional<std::vector<FoundVolume>> volumes = read_pc98_table(disk.disk, layout);
-    if (!volumes) continue;
-    std::size_t fat_entries = 0;
-    std::size_t score = 0;
-    for (const FoundVolume& v : *volumes) {
-      if (!v.fat) continue;
-      ++fat_entries;
-      if (holds_fat(v.volume)) ++score;
-    }
-    if (!best || score > best_score) {
-      best = Pc98Reading{layout, std::move(*volumes)};
-      best_score = score;
-    }
-    if (score == fat_entries) break;
+std::optional<Pc98Reading> read_pc98_with(const DiskInImage& disk, const DiskLayout& layout,
+                                          const HoldsFat& holds_fat) {
+  std::optional<std::vector<FoundVolume>> volumes = read_pc98_table(disk.disk, layout);
+  if (!volumes) return std::nullopt;
+  Pc98Reading r{layout, std::move(*volumes)};
+  for (const FoundVolume& v : r.volumes) {
+    if (!v.fat) continue;
+    ++r.fat_entries;
+    if (holds_fat(v.volume)) ++r.holding_fat;
   }
-  return best;
+  return r;
+}
+
+// The table as read under the geometry the image records when it holds
+// together there and its FAT entries start with FAT boot sectors. Else
+// under the usual geometry where most of its FAT entries do, the first of a
+// tie: a table that only holds together proves no geometry, so a usual one
+// needs at least one boot sector where it points. Else under the recorded
+// geometry if it holds together at all.
+std::optional<Pc98Reading> read_pc98(const DiskInImage& disk, const HoldsFat& holds_fat) {
+  std::optional<Pc98Reading> recorded;
+  if (disk.layout.known()) {
+    recorded = read_pc98_with(disk, disk.layout, holds_fat);
+    if (recorded && recorded->holding_fat == recorded->fat_entries) return recorded;
+  }
+  std::optional<Pc98Reading> best;
+  for (const DiskLayout& layout : usual_layouts(disk)) {
+    std::optional<Pc98Reading> r = read_pc98_with(disk, layout, holds_fat);
+    if (!r || r->holding_fat == 0) continue;
+    if (!best || r->holding_fat > best->holding_fat) best = std::move(r);
+    if (best->holding_fat == best->fat_entries) break;
+  }
+  if (best && (!recorded || best->holding_fat > recorded->holding_fat)) return best;
+  return recorded;
 }
 
 std::uint32_t mbr_sector_size(const DiskInImage& disk) {
