@@ -3,6 +3,8 @@
 // tables that do not hold together.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,7 +17,9 @@
 #include "disk/raw.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
+#include "tests/support/harness.h"
 #include "tests/support/partition_builder.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
@@ -249,6 +253,31 @@ TEST(Pc98Partitions, GeometryFoundAmongTheUsualOnes) {
     EXPECT_EQ(bytes_of(found.volumes[0].volume, parts[0].bytes.size()), parts[0].bytes);
     EXPECT_EQ(bytes_of(found.volumes[1].volume, parts[1].bytes.size()), parts[1].bytes);
   }
+}
+
+// A volume made by mkfs.fat, placed by the builder, is found where mtools
+// reads it as a FAT file system.
+TEST(Pc98Partitions, MkfsVolumeFoundWhereMtoolsReadsIt) {
+  const std::string dir = make_temp_dir();
+  const std::string volume = dir + "/volume.img";
+  ASSERT_EQ(run_quiet({"/usr/sbin/mkfs.fat", "-C", "-S", "512", "-n", "PC98", volume, "1360"}), 0);
+  const std::string made = read_all(volume);
+  Pc98Partition p;
+  p.bytes.assign(made.begin(), made.end());
+  p.first_cylinder = 2;
+  p.cylinders = 20;
+  const std::string disk = dir + "/disk.img";
+  const Bytes bytes = pc98_disk(kIde, {p});
+  write_file(disk, bytes);
+
+  const DiskVolumes found = find(bytes, DiskKind::dump, {});
+  EXPECT_EQ(found.scheme, PartitionScheme::pc98);
+  ASSERT_EQ(found.volumes.size(), 1u);
+  EXPECT_EQ(found.volumes[0].sector_count, 20u * 136u);
+  setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  const std::string at = disk + "@@" + std::to_string(found.volumes[0].volume.start());
+  EXPECT_EQ(run_quiet({"/usr/bin/mdir", "-i", at, "::"}), 0);
+  EXPECT_NE(run_quiet({"/usr/bin/mdir", "-i", disk, "::"}), 0);
 }
 
 // --- Whole disks -----------------------------------------------------------------
