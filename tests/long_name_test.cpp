@@ -278,6 +278,17 @@ TEST(LongNames, HostileSlotsGiveTheShortOrTheLongNameAsTheRuleSays) {
   }
 }
 
+TEST(LongNames, ALongNameThatIsAnotherEntrysHostNameIsNotWrittenTwice) {
+  const Slot plain = file_slot("FOO.TXT");
+  const Slot other = file_slot("FOO~1.TXT");
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/x.img", root_with(join({{plain}, named(u"FOO.TXT", other)})));
+  const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("has the same name as an entry before it; not copied."), std::string::npos) << r.out;
+  EXPECT_EQ(host_names_of(dir + "/out"), (std::vector<std::string>{"FOO.TXT"}));
+}
+
 TEST(LongNames, ARunCrossesASectorOrAClusterBoundary) {
   const Slot a = file_slot("LONG~1.TXT");
   const std::vector<Slot> run = named(u"Across the boundary of a block.txt", a);  // 3 slots, then the entry
