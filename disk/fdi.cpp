@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "disk/bytes.h"
-#include "disk/floppy_line.h"
+#include "disk/geometry_line.h"
 #include "disk/linear_disk.h"
 
 namespace brv {
@@ -64,7 +64,7 @@ std::vector<DiskInImage> open_fdi(std::shared_ptr<const ImageFile> file) {
   const FdiHeader& h = *header;
   // Sectors stand in order, track after track, from the header's end.
   auto disk = std::make_shared<LinearDisk>(std::move(file), h.header_size, h.sector_size);
-  return {DiskInImage{std::move(disk), describe_floppy("FDI", "", h.cylinders, h.heads, h.sectors, h.sector_size), {}}};
+  return {DiskInImage{std::move(disk), describe_disk("FDI", "", h.cylinders, h.heads, h.sectors, h.sector_size), {}}};
 }
 
 }  // namespace brv
