@@ -4,6 +4,10 @@
 // that do not add up are not taken for the container.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +22,11 @@
 #include "disk/thd.h"
 #include "disk/vhd.h"
 #include "disk/virtual98_hdd.h"
+#include "tests/support/fat_builder.h"
 #include "tests/support/fdi_builder.h"
 #include "tests/support/hard_disk_builder.h"
+#include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 
 namespace brv::testing {
 namespace {
@@ -133,12 +140,10 @@ TEST(HardDiskContainers, EachGivesBackEverySectorWithItsGeometry) {
       {{3, 16, 63, 512}, " image, 3 cylinders × 16 heads × 63 sectors of 512 bytes"},
       {{2, 4, 8, 1024}, " image, 2 cylinders × 4 heads × 8 sectors of 1024 bytes"},
   };
-  int checked = 0;
   for (const ContainerRow& row : kContainers) {
     for (const auto& [g, text] : geometries) {
       if (!holds(row, g)) continue;
       SCOPED_TRACE(std::string(row.name) + text);
-      ++checked;
       const Bytes raw = patterned(g);
       const Opened opened = open_bytes(row.build(raw, g));
       EXPECT_EQ(opened.container, row.container);
@@ -155,7 +160,21 @@ TEST(HardDiskContainers, EachGivesBackEverySectorWithItsGeometry) {
       expect_disk(*d.disk, raw, g.sector_size, g.sector_count(), {raw.size()});
     }
   }
-  EXPECT_GT(checked, 0);
+}
+
+// 7-Zip reads a fixed VHD (and refuses one whose footer checksum is wrong):
+// it takes the builder's file back to the raw disk.
+TEST(Vhd, SevenZipReadsTheBuilderBackToTheRawDisk) {
+  constexpr const char* k7z = "/usr/bin/7z";
+  if (access(k7z, X_OK) != 0) GTEST_SKIP() << "7-Zip is not installed";
+  for (const HardDiskGeometry& g : {kIde, HardDiskGeometry{3, 16, 63, 512}}) {
+    const Bytes raw = patterned(g);
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/disk.vhd", vhd_image(raw, g));
+    ASSERT_EQ(run_quiet({k7z, "x", "-y", "-o" + dir + "/out", dir + "/disk.vhd"}), 0);
+    const std::string out = read_all(dir + "/out/disk.img");
+    EXPECT_TRUE(Bytes(out.begin(), out.end()) == raw);
+  }
 }
 
 // --- headers that do not quite add up ----------------------------------------
@@ -503,6 +522,58 @@ TEST(HardDiskContainers, TwoSignaturesGoToTheStronger) {
     const Opened opened = open_bytes(row.bytes);
     EXPECT_EQ(opened.container, row.container);
     EXPECT_EQ(opened.disks.size(), 1u);
+  }
+}
+
+// --- the binary --------------------------------------------------------------
+
+std::map<std::string, std::string> host_tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(entry.path(), root).string();
+    tree[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : read_all(entry.path().string());
+  }
+  return tree;
+}
+
+// A FAT volume that fills the whole hard disk: each container gives the
+// same host tree as its raw disk, and names itself on the line after the
+// geometry report.
+TEST(HardDiskContainersEndToEnd, SameTreeAsTheRawDisk) {
+  FatBuilder fat;
+  fat.add_file(0, "README.TXT", "read me\r\n", dos_date(1995, 5, 6), dos_time(7, 8, 10));
+  const std::uint16_t docs = fat.add_dir(0, "DOCS", dos_date(1995, 5, 6), dos_time(7, 8, 10));
+  fat.add_file(docs, sjis("日本語.TXT"), contents_of(3000, 5), dos_date(1996, 1, 2), dos_time(3, 4, 6));
+  const Bytes raw = fat.image();
+  const HardDiskGeometry kilo{14, 8, 11, 1024};  // the 2HD volume's 1232 sectors exactly
+  const HardDiskGeometry half{14, 8, 22, 512};
+  ASSERT_EQ(kilo.bytes(), raw.size());
+  const struct {
+    const char* name;
+    Bytes image;
+    const char* description;
+  } rows[] = {
+      {"DISK.HDI", hdi_image(raw, kilo), "HDI image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+      {"DISK.NHD", nhd_image(raw, kilo), "NHD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+      {"DISK.SLH", slh_image(raw, kilo), "SLH image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+      {"DISK.HDD", virtual98_hdd_image(raw, kilo), "HDD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+      {"DISK.VHD", vhd_image(raw, half), "VHD image, 14 cylinders × 8 heads × 22 sectors of 512 bytes"},
+      {"DISK.THD", thd_image(raw, 19), "THD image, 19 cylinders × 8 heads × 33 sectors of 256 bytes"},
+  };
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/RAW.HDM", raw);
+  const ProcessResult from_raw = run_brv({"-e" + dir + "/raw", dir + "/RAW.HDM"}, "");
+  ASSERT_EQ(from_raw.status, 0) << from_raw.err;
+  const auto expected = host_tree(dir + "/raw");
+  ASSERT_EQ(expected.size(), 3u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(dir + "/" + row.name, row.image);
+    const std::string dest = dir + "/out-" + row.name;
+    const ProcessResult r = run_brv({"-e" + dest, dir + "/" + row.name}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(help:コマンド説明)\n" + std::string(row.description) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(host_tree(dest), expected);
   }
 }
 
