@@ -21,7 +21,9 @@ constexpr std::size_t kHeads = 0x18;        // 4  heads
 constexpr std::size_t kCylinders = 0x1C;    // 4  cylinders
 constexpr std::size_t kHeaderFields = 0x20;
 
-// More than any floppy holds: a header claiming it is not a floppy's.
+// More than any floppy holds: a header claiming it is not a floppy's. An
+// HDI header has the same shape with a type of 0 and a hard disk's
+// geometry; hdi.cpp takes only what these bounds leave.
 constexpr std::uint64_t kMaxDataSize = 64ull << 20;
 
 struct FdiHeader {
