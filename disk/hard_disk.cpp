@@ -16,8 +16,8 @@ std::string short_file_note(std::uint64_t file_size, const HardDiskSpec& spec) {
   const std::uint64_t held = file_size > spec.data_offset ? file_size - spec.data_offset : 0;
   if (spec.past_the_file != PastTheFile::missing || size == 0 || held >= spec.sectors * size) return {};
   const std::uint64_t whole = held / size;
-  std::string note = "the file holds " + std::to_string(whole) + " of the disk's " + std::to_string(spec.sectors) +
-                     " sectors";
+  std::string note =
+      "the file holds " + std::to_string(whole) + " of the disk's " + std::to_string(spec.sectors) + " sectors";
   if (held % size != 0) note += " and part of sector " + std::to_string(whole);
   return note + "; the rest is not in the image";
 }
@@ -43,9 +43,9 @@ DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const Hard
   std::string note = spec.note;
   const std::string short_note = short_file_note(file->size(), spec);
   if (!short_note.empty()) note += (note.empty() ? "" : "; ") + short_note;
-  DiskInImage disk(std::make_shared<LinearDisk>(std::move(file), spec.data_offset, g.sector_size, spec.sectors,
-                                                spec.past_the_file),
-                   describe_disk(spec.container, "", g.cylinders, g.heads, g.sectors_per_track, g.sector_size));
+  DiskInImage disk(
+      std::make_shared<LinearDisk>(std::move(file), spec.data_offset, g.sector_size, spec.sectors, spec.past_the_file),
+      describe_disk(spec.container, "", g.cylinders, g.heads, g.sectors_per_track, g.sector_size));
   disk.kind = DiskKind::hard_disk;
   disk.layout = g;
   disk.note = std::move(note);

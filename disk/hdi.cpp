@@ -49,8 +49,8 @@ std::optional<HardDiskSpec> hdi_disk(const HdiHeader& h, std::uint64_t file_size
   const auto sectors = geometry_sectors(h.cylinders, h.heads, h.sectors, h.sector_size);
   if (!starts_with_zeros || !header_in_the_file || !is_sector_size(h.sector_size, 256, 2048) || !sectors)
     return std::nullopt;
-  const bool beyond_a_floppy = h.heads > kFloppyHeads || h.cylinders > kFloppyCylinders ||
-                               h.sectors > kFloppySectors || h.data_size > kFloppyData;
+  const bool beyond_a_floppy = h.heads > kFloppyHeads || h.cylinders > kFloppyCylinders || h.sectors > kFloppySectors ||
+                               h.data_size > kFloppyData;
   // Writers differ over the data size: some round it, some leave out a
   // partial last cylinder. One that states the geometry's bytes is believed
   // whatever the file holds; another must come within a cylinder of the

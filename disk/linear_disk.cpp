@@ -54,7 +54,8 @@ SectorRead LinearDisk::probe(std::uint64_t lba) const {
 // is less than at opening if it has shrunk since.
 std::uint64_t LinearDisk::read_bytes(std::uint64_t offset, std::span<std::uint8_t> out) const {
   const std::uint64_t disk = disk_bytes();
-  const auto in_disk = static_cast<std::size_t>(offset >= disk ? 0 : std::min<std::uint64_t>(out.size(), disk - offset));
+  const auto in_disk =
+      static_cast<std::size_t>(offset >= disk ? 0 : std::min<std::uint64_t>(out.size(), disk - offset));
   std::size_t held = 0;
   if (offset <= UINT64_MAX - data_offset_) held = file_->read_at(data_offset_ + offset, out.first(in_disk));
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(held), out.end(), std::uint8_t{0});

@@ -46,8 +46,8 @@ std::optional<HardDiskSpec> fixed_disk(const std::array<std::uint8_t, kFooterSiz
   const std::uint8_t heads = f[kHeads], sectors = f[kSectors];
   // The sectors stand from the file's start up to the footer, which is no
   // part of the disk.
-  const bool size_sane = size >= kSectorSize && size % kSectorSize == 0 && size <= kLargestHardDisk &&
-                         size <= file_size - kFooterSize;
+  const bool size_sane =
+      size >= kSectorSize && size % kSectorSize == 0 && size <= kLargestHardDisk && size <= file_size - kFooterSize;
   if (!size_sane || !geometry_sectors(cylinders, heads, sectors, kSectorSize)) return std::nullopt;
   HardDiskSpec spec;
   spec.container = "VHD";

@@ -67,8 +67,7 @@ void expect_disk(const Disk& disk, const Bytes& raw, std::uint32_t size, std::ui
   for (std::uint64_t lba = 0; lba < count && wrong < 5; ++lba) {
     const std::uint64_t at = lba * size;
     const std::uint64_t in_file = held.bytes > at ? std::min<std::uint64_t>(size, held.bytes - at) : 0;
-    const std::uint32_t want_held =
-        held.past == PastTheFile::zeros ? size : static_cast<std::uint32_t>(in_file);
+    const std::uint32_t want_held = held.past == PastTheFile::zeros ? size : static_cast<std::uint32_t>(in_file);
     const SectorState want_state = want_held == 0 ? SectorState::missing : SectorState::present;
     std::fill(expected.begin(), expected.end(), std::uint8_t{0});
     std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(at), in_file, expected.begin());
@@ -381,8 +380,8 @@ TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
       {"hdi no cylinders", with_le(hdi, 0x1C, 4, 0)},
       {"hdi cylinders 2^32 - 1", with_le(hdi, 0x1C, 4, 0xFFFFFFFF)},
       {"hdi every count at its largest", with_le(with_le(hdi, 0x14, 4, 0xFFFFFFFF), 0x18, 4, 0xFFFFFFFF)},
-      {"hdi past 2 TiB", with_le(with_le(with_le(with_le(hdi, 0x1C, 4, 0xFFFFFF), 0x18, 4, 255), 0x14, 4, 255),
-                                 0x10, 4, 2048)},
+      {"hdi past 2 TiB",
+       with_le(with_le(with_le(with_le(hdi, 0x1C, 4, 0xFFFFFF), 0x18, 4, 255), 0x14, 4, 255), 0x10, 4, 2048)},
       {"hdi header size past the file", with_le(hdi, 0x08, 4, 0x7FFFF000)},
       {"hdi header size 0", with_le(hdi, 0x08, 4, 0)},
       {"hdi header size not a multiple of 1024", with_le(hdi, 0x08, 4, 4000)},
@@ -412,7 +411,8 @@ TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
       {"slh sector size 32768", with_le(slh, 0x0C, 4, 32768)},
       {"slh no cylinders", with_le(slh, 0x10, 4, 0)},
       {"slh size 2^63", with_le(slh, 0x04, 8, std::uint64_t{1} << 63)},
-      {"slh huge counts", with_le(with_le(with_le(slh, 0x10, 4, 0xFFFFFFFF), 0x14, 4, 0xFFFFFFFF), 0x18, 4, 0xFFFFFFFF)},
+      {"slh huge counts",
+       with_le(with_le(with_le(slh, 0x10, 4, 0xFFFFFFFF), 0x14, 4, 0xFFFFFFFF), 0x18, 4, 0xFFFFFFFF)},
       {"slh header alone", first_bytes(slh, 512)},
 
       {"hdd sector size 0", with_le(hdd, 0x8E, 2, 0)},

@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put_text(Bytes& b, std::size_t at, std::string_view text) { std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at)); }
+void put_text(Bytes& b, std::size_t at, std::string_view text) {
+  std::copy(text.begin(), text.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+}
 
 void put_le64(Bytes& b, std::size_t at, std::uint64_t v) {
   put_le32(b, at, v & 0xFFFFFFFF);
@@ -84,11 +86,11 @@ Bytes virtual98_hdd_image(const Bytes& raw, const HardDiskGeometry& g, const Vir
 Bytes vhd_image(const Bytes& raw, const HardDiskGeometry& g, const VhdOptions& options) {
   Bytes f(512, 0);
   put_text(f, 0, "conectix");
-  put_be(f, 8, 4, 2);                   // features: reserved bit set
-  put_be(f, 12, 4, 0x00010000);         // version 1.0
-  put_be(f, 16, 8, UINT64_MAX);         // no dynamic header
-  put_text(f, 28, "brv ");              // creator application
-  put_text(f, 36, "Wi2k");              // creator host
+  put_be(f, 8, 4, 2);            // features: reserved bit set
+  put_be(f, 12, 4, 0x00010000);  // version 1.0
+  put_be(f, 16, 8, UINT64_MAX);  // no dynamic header
+  put_text(f, 28, "brv ");       // creator application
+  put_text(f, 36, "Wi2k");       // creator host
   const std::uint64_t size = options.current_size.value_or(raw.size());
   put_be(f, 40, 8, size);
   put_be(f, 48, 8, size);

@@ -62,7 +62,7 @@ std::vector<std::uint8_t> virtual98_hdd_image(const std::vector<std::uint8_t>& r
 
 struct VhdOptions {
   std::optional<std::uint64_t> current_size;  // footer +48; default: the size of `raw`
-  std::uint32_t disk_type = 2;                 // 2 fixed, 3 dynamic, 4 differencing
+  std::uint32_t disk_type = 2;                // 2 fixed, 3 dynamic, 4 differencing
   bool bad_checksum = false;
 };
 // A Virtual PC VHD: `raw` then the 512-byte footer, with its checksum. The
