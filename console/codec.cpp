@@ -80,10 +80,34 @@ void append_codepoint(std::uint32_t cp, std::string& out) {
   } else if (cp < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
+  } else if (cp < 0x10000) {
     out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+constexpr std::uint32_t kNoCodePoint = 0xFFFFFFFF;  // an unpaired surrogate
+
+// Calls `each` with every code point of `utf16` in turn, kNoCodePoint for a
+// surrogate without its other half.
+template <class Each>
+void for_each_code_point(std::u16string_view utf16, Each each) {
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const std::uint32_t u = utf16[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+      each(0x10000 + ((u - 0xD800) << 10) + (std::uint32_t{utf16[i + 1]} - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      each(kNoCodePoint);
+    } else {
+      each(u);
+    }
   }
 }
 
@@ -118,6 +142,11 @@ class Utf8ToCp932 {
  private:
   iconv_t cd_;
 };
+
+Utf8ToCp932& cp932_encoder() {
+  static Utf8ToCp932 encoder;
+  return encoder;
+}
 
 }  // namespace
 
@@ -160,6 +189,48 @@ void Cp932Decoder::finish(std::string& out) {
   pending_ = -1;
 }
 
+namespace {
+
+// Appends the form of one code point in CP932, or in UTF-8 with `as_utf8`;
+// false when it has none.
+bool append_in(std::uint32_t cp, bool as_utf8, std::string& out) {
+  if (cp == kNoCodePoint) return false;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return true;
+  }
+  if (as_utf8) {
+    append_codepoint(cp, out);
+    return true;
+  }
+  Utf8ToCp932& encoder = cp932_encoder();
+  std::string utf8;
+  append_codepoint(cp, utf8);
+  return encoder.ok() && encoder.convert(utf8, out);
+}
+
+std::optional<std::string> utf16_to(std::u16string_view utf16, bool as_utf8) {
+  std::string out;
+  bool whole = true;
+  for_each_code_point(utf16, [&](std::uint32_t cp) { whole = whole && append_in(cp, as_utf8, out); });
+  if (!whole) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> utf16_to_utf8(std::u16string_view utf16) { return utf16_to(utf16, true); }
+
+std::optional<std::string> utf16_to_cp932(std::u16string_view utf16) { return utf16_to(utf16, false); }
+
+std::string utf16_shown(std::u16string_view utf16, bool as_utf8) {
+  std::string out;
+  for_each_code_point(utf16, [&](std::uint32_t cp) {
+    if (!append_in(cp, as_utf8, out)) out.push_back('?');
+  });
+  return out;
+}
+
 Utf8Sequence decode_utf8(std::string_view s) {
   if (s.empty()) return {};
   const auto b0 = static_cast<unsigned char>(s[0]);
@@ -195,7 +266,7 @@ std::string cp932_to_utf8(std::string_view cp932) {
 }
 
 std::string utf8_to_cp932(std::string_view utf8) {
-  static Utf8ToCp932 encoder;
+  Utf8ToCp932& encoder = cp932_encoder();
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ class Cp932Decoder {
 
 std::string cp932_to_utf8(std::string_view cp932);
 std::string utf8_to_cp932(std::string_view utf8);
+
+// Long names are UTF-16. Each conversion fails (nullopt) on an unpaired
+// surrogate, and the CP932 one also on a character CP932 has no form for:
+// such a name has no form there, rather than a wrong one.
+std::optional<std::string> utf16_to_utf8(std::u16string_view utf16);
+std::optional<std::string> utf16_to_cp932(std::u16string_view utf16);
+// The same for showing: what has no form becomes '?'.
+std::string utf16_shown(std::u16string_view utf16, bool as_utf8);
 
 struct Utf8Sequence {
   std::uint32_t code_point = 0;

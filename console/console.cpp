@@ -97,6 +97,11 @@ void Console::print_host_name(std::string_view host_text) {
   emit(convert_ ? terminal_safe_utf8(host_text) : terminal_safe_cp932(host_text));
 }
 
+void Console::print_long_name(std::u16string_view utf16) {
+  release_pending();
+  emit(out_.is_terminal() ? terminal_safe_utf16(utf16, convert_) : utf16_shown(utf16, convert_));
+}
+
 // A lead byte left over from image text (a file that ends in half a
 // character) must not swallow the first byte of the program's own text.
 void Console::print_text(std::string_view utf8) {

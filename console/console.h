@@ -55,6 +55,9 @@ class Console {
   // print() and print_host() write them.
   void print_name(std::string_view cp932);
   void print_host_name(std::string_view host_text);
+  // A long name from the image (UTF-16), in the terminal's codeset, what
+  // that has no form for as '?'; control characters as print_name() does.
+  void print_long_name(std::u16string_view utf16);
   // The program's own texts, written in the source as UTF-8; they reach the
   // output as CP932 would, byte for byte in either codeset.
   void print_text(std::string_view utf8);

@@ -36,4 +36,9 @@ std::string terminal_safe_utf8(std::string_view utf8) {
   return out;
 }
 
+std::string terminal_safe_utf16(std::u16string_view utf16, bool as_utf8) {
+  const std::string text = utf16_shown(utf16, as_utf8);
+  return as_utf8 ? terminal_safe_utf8(text) : terminal_safe_cp932(text);
+}
+
 }  // namespace brv

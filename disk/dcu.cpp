@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "disk/assembled_disk.h"
-#include "disk/floppy_line.h"
+#include "disk/geometry_line.h"
 #include "disk/linear_disk.h"
 #include "match/match_pattern.h"
 
@@ -74,7 +74,7 @@ std::optional<DcuHeader> read_header(const ImageFile& file) {
 }
 
 std::string describe(const DcuMedium& m) {
-  return describe_floppy("DCU", m.name, m.cylinders, kHeads, m.sectors_per_track, m.sector_size);
+  return describe_disk("DCU", m.name, m.cylinders, kHeads, m.sectors_per_track, m.sector_size);
 }
 
 // Every stored track at its own place; a sector the file no longer holds

@@ -8,16 +8,18 @@
 
 namespace brv {
 
-enum class Container { nfd, fdd, dim, d88, fdi, dcu, raw };
+enum class Container { nfd, nhd, fdd, virtual98_hdd, slh, dim, vhd, d88, fdi, hdi, dcu, thd, raw };
 
 struct DiskOptions {
   bool force_dcu = false;  // take every image as a DCU image
 };
 
 // The container an image file is in. A DCU image is known by its name or by
-// force, as ever; then by content, the strongest signs first: NFD, FDD and
-// DIM by their signatures, D88 by its track table, FDI by a header that adds
-// up, DCU by a header that adds up; anything else is a plain dump.
+// force, as ever; then by content, the strongest signs first: NFD, NHD,
+// FDD, Virtual98 HDD, SLH and DIM by their signatures, a VHD by its footer,
+// D88 by its track table, FDI and HDI by a header that adds up, DCU by a
+// header that adds up, THD by a header of zeros after its cylinder count
+// and a size that fits; anything else is a plain dump.
 Container detect(const ImageFile& file, const std::string& path, const DiskOptions& options);
 
 // The disks inside the image file, as its container lays them out; none

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "disk/assembled_disk.h"
-#include "disk/floppy_line.h"
+#include "disk/geometry_line.h"
 #include "disk/linear_disk.h"
 
 namespace brv {
@@ -61,7 +61,7 @@ std::vector<DiskInImage> open_dim(std::shared_ptr<const ImageFile> file) {
   const DimMedia& m = *media;
   const std::uint32_t tracks = m.cylinders * kHeads;
   const std::uint64_t track_bytes = std::uint64_t{m.sectors} * m.sector_size;
-  const std::string line = describe_floppy("DIM", m.name, m.cylinders, kHeads, m.sectors, m.sector_size);
+  const std::string line = describe_disk("DIM", m.name, m.cylinders, kHeads, m.sectors, m.sector_size);
 
   // Readers ignore the flags when the file holds every track, and some
   // writers leave them all 0: only a short file with some tracks flagged

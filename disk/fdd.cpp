@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "disk/bytes.h"
-#include "disk/floppy_line.h"
+#include "disk/geometry_line.h"
 #include "disk/floppy_tracks.h"
 
 namespace brv {
@@ -108,7 +108,7 @@ std::vector<DiskInImage> open_fdd(std::shared_ptr<const ImageFile> file) {
   const auto floppy = assemble_floppy(sectors, kHeads);
   if (!floppy || floppy->sector_size == 0) return {};
   return {DiskInImage{floppy->disk,
-                      describe_floppy("FDD", "", floppy->cylinders, floppy->heads, floppy->sectors_per_track,
+                      describe_disk("FDD", "", floppy->cylinders, floppy->heads, floppy->sectors_per_track,
                                       floppy->sector_size),
                       {}}};
 }

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "disk/bytes.h"
-#include "disk/floppy_line.h"
+#include "disk/geometry_line.h"
 #include "disk/linear_disk.h"
 
 namespace brv {
@@ -21,7 +21,9 @@ constexpr std::size_t kHeads = 0x18;        // 4  heads
 constexpr std::size_t kCylinders = 0x1C;    // 4  cylinders
 constexpr std::size_t kHeaderFields = 0x20;
 
-// More than any floppy holds: a header claiming it is not a floppy's.
+// More than any floppy holds: a header claiming it is not a floppy's. An
+// HDI header has the same shape with a type of 0 and a hard disk's
+// geometry; hdi.cpp takes only what these bounds leave.
 constexpr std::uint64_t kMaxDataSize = 64ull << 20;
 
 struct FdiHeader {
@@ -64,7 +66,7 @@ std::vector<DiskInImage> open_fdi(std::shared_ptr<const ImageFile> file) {
   const FdiHeader& h = *header;
   // Sectors stand in order, track after track, from the header's end.
   auto disk = std::make_shared<LinearDisk>(std::move(file), h.header_size, h.sector_size);
-  return {DiskInImage{std::move(disk), describe_floppy("FDI", "", h.cylinders, h.heads, h.sectors, h.sector_size), {}}};
+  return {DiskInImage{std::move(disk), describe_disk("FDI", "", h.cylinders, h.heads, h.sectors, h.sector_size), {}}};
 }
 
 }  // namespace brv

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "disk/assembled_disk.h"
-#include "disk/floppy_line.h"
+#include "disk/geometry_line.h"
 
 namespace brv {
 namespace {
@@ -88,7 +88,7 @@ std::unique_ptr<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors
 
 std::string geometry_text(const FloppyDisk& disk) {
   if (disk.sector_size == 0 || disk.sectors_per_track == 0) return "no sectors";
-  return floppy_geometry_text(disk.cylinders, disk.heads, disk.sectors_per_track, disk.sector_size);
+  return geometry_text(disk.cylinders, disk.heads, disk.sectors_per_track, disk.sector_size);
 }
 
 }  // namespace brv

@@ -10,8 +10,8 @@
 #include "extract/read_run.h"
 #include "host/interrupt.h"
 #include "image/dir_walk.h"
+#include "extract/entry_match.h"
 #include "image/file_damage.h"
-#include "match/match_pattern.h"
 
 namespace brv {
 namespace {
@@ -35,8 +35,8 @@ class Extractor {
     return walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
       if (interrupting_signal() != 0) return WalkStep::stop;
       const std::string stored = e.copy_name();
-      if (!match_pattern(stored, pattern)) return WalkStep::next;
-      const std::string name = host_safe(stored);
+      if (!entry_matches(e, stored, pattern)) return WalkStep::next;
+      const EntryName name(host_safe(stored), e.long_name);
       if (e.is_directory()) {
         if (!e.is_dot_entry()) copy_directory(e, name, dir_cluster, dest, node);
       } else if (!e.is_volume()) {
@@ -53,18 +53,18 @@ class Extractor {
 
   // A directory the image holds only in part is copied as far as it goes
   // and reported.
-  void note_damaged_directory(FileDamage damage, const std::string& name) {
+  void note_damaged_directory(FileDamage damage, const EntryName& name) {
     if (damage == FileDamage::none) return;
     ++record_.damaged;
     record_.reported = true;
-    if (name.empty()) {
+    if (name.cp932.empty()) {
       console_.print("--");
     } else {
       quote(name);
     }
     console_.print(" ");
     console_.print(damage_text(damage));
-    console_.print(name.empty() ? " --\n" : "\n");
+    console_.print(name.cp932.empty() ? " --\n" : "\n");
   }
 
   bool ok() const { return ok_; }
@@ -78,14 +78,18 @@ class Extractor {
     return name;
   }
 
-  static bool writable_name(const std::string& name) {
-    return !name.empty() && name != "." && name != "..";
+  static bool writable_name(const std::string& host_name) {
+    return !host_name.empty() && host_name != "." && host_name != "..";
   }
 
-  // "NAME", as the terminal may show it.
-  void quote(const std::string& name) {
+  // "NAME", as the terminal may show it: the long name, when there is one.
+  void quote(const EntryName& name) {
     console_.print("\"");
-    console_.print_name(name);
+    if (name.long_name.empty()) {
+      console_.print_name(name.cp932);
+    } else {
+      console_.print_long_name(name.long_name);
+    }
     console_.print("\"");
   }
 
@@ -106,7 +110,7 @@ class Extractor {
     ok_ = false;
   }
 
-  void refused(const HostDir& dest, const std::string& name, HostRefusal why) {
+  void refused(const HostDir& dest, const EntryName& name, HostRefusal why) {
     const std::string path = dest.path_of(name);
     const char* reason = nullptr;
     switch (why) {
@@ -150,14 +154,14 @@ class Extractor {
   }
 
   // A directory refused is reported once, however many entries lead to it.
-  void refuse_directory(Cluster first, const std::string& name, const char* why) {
+  void refuse_directory(Cluster first, const EntryName& name, const char* why) {
     not_copied();
     if (!refused_dirs_.insert(first).second) return;
     quote(name);
     console_.print(std::string(" ") + why + "\n");
   }
 
-  void copy_directory(const DirEntry& e, const std::string& name, Cluster dir_cluster, HostDir& dest,
+  void copy_directory(const DirEntry& e, const EntryName& name, Cluster dir_cluster, HostDir& dest,
                       std::uint32_t node) {
     const Cluster first = e.first_cluster;
     const bool loops = is_root_directory(first) || first == dir_cluster ||
@@ -170,7 +174,8 @@ class Extractor {
       refuse_directory(first, name, "lies too deep; not copied.");
       return;
     }
-    if (!writable_name(name)) {
+    const std::string host_name = dest.host_name(name);
+    if (!writable_name(host_name)) {
       not_copied();
       cant_write(dest.path_of(name), 0);
       return;
@@ -184,7 +189,7 @@ class Extractor {
       refuse_directory(first, name, "shares its clusters with a directory copied before it; not copied.");
       return;
     }
-    if (record_.claim(node, name, walk_, image_index_).same_walk) {
+    if (record_.claim(node, host_name, walk_, image_index_).same_walk) {
       not_copied();
       quote(name);
       console_.print(" has the same name as an entry before it; not copied.\n");
@@ -199,7 +204,7 @@ class Extractor {
     }
     claim_clusters(*chain);
     ancestors_.push_back(dir_cluster);
-    const FileDamage damage = walk("*", first, *sub, record_.directory(node, name));
+    const FileDamage damage = walk("*", first, *sub, record_.directory(node, host_name));
     ancestors_.pop_back();
     note_damaged_directory(damage, name);
     if (!sub->set_times(local_time_of(e))) {
@@ -257,15 +262,16 @@ class Extractor {
     return run;
   }
 
-  void copy_file(const DirEntry& e, const std::string& name, HostDir& dest, std::uint32_t node) {
+  void copy_file(const DirEntry& e, const EntryName& name, HostDir& dest, std::uint32_t node) {
     quote(name);
     console_.print(" ");
-    if (!writable_name(name)) {
+    const std::string host_name = dest.host_name(name);
+    if (!writable_name(host_name)) {
       not_copied();
       cant_write(dest.path_of(name), 0);
       return;
     }
-    const CopyRecord::Claim claim = record_.claim(node, name, walk_, image_index_);
+    const CopyRecord::Claim claim = record_.claim(node, host_name, walk_, image_index_);
     if (claim.same_walk) {
       not_copied();
       console_.print("has the same name as an entry before it; not copied.\n");
@@ -377,7 +383,7 @@ bool extract_files(const ImageState& image, Console& console, std::string_view p
   Extractor extractor(image, console, buffer, record, image_path);
   extractor.start_in(dir_cluster);
   extractor.note_damaged_directory(extractor.walk(pattern, dir_cluster, dest, record.destination(dest.path_of(""))),
-                                   "");
+                                   EntryName(""));
   return extractor.ok();
 }
 

@@ -84,7 +84,7 @@ class CheckedDir : public HostDir {
   CheckedDir(CheckedTree& tree, std::string prefix, std::string relative)
       : tree_(tree), prefix_(std::move(prefix)), relative_(std::move(relative)) {}
 
-  std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
+  std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
     const std::string path = claim(name);
     const std::uint32_t h = answer(path);
     if (h == 0) return refuse<HostDir>(why, HostRefusal::symlink);
@@ -95,7 +95,7 @@ class CheckedDir : public HostDir {
     return std::make_unique<CheckedDir>(tree_, prefix_, path + "/");
   }
 
-  std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
+  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
     const std::string path = claim(name);
     const std::uint32_t h = answer(path);
     if (h == 0) return refuse<HostFile>(why, HostRefusal::symlink);
@@ -107,7 +107,8 @@ class CheckedDir : public HostDir {
 
   bool set_times(const LocalTime&) override { return answer(relative_) != 5; }
 
-  std::string path_of(const std::string& name) const override { return prefix_ + relative_ + name; }
+  std::string host_name(const EntryName& name) const override { return host_entry_name(name, false); }
+  std::string path_of(const EntryName& name) const override { return prefix_ + relative_ + host_name(name); }
   int error() const override { return 0; }
 
  private:
@@ -119,7 +120,8 @@ class CheckedDir : public HostDir {
     return path_hash(path) % 23u;
   }
 
-  std::string claim(const std::string& name) const {
+  std::string claim(const EntryName& entry) const {
+    const std::string name = host_name(entry);
     check_name_part(name);
     return relative_ + name;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/file_times.h"
+#include "host/host_name.h"
 
 namespace brv {
 
@@ -41,17 +42,20 @@ enum class HostRefusal {
 enum class Existing { replace, keep };
 
 // A directory on the host that the extractor writes into. Names are the
-// image's own bytes (CP932), already free of '/' and NUL; the host decides
-// how they become its file names.
+// entries' names from the image (host/host_name.h); the host decides how
+// they become its file names.
 class HostDir {
  public:
   virtual ~HostDir() = default;
   // Makes the sub-directory, or takes the one already there.
-  virtual std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) = 0;
-  virtual std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) = 0;
+  virtual std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) = 0;
+  virtual std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) = 0;
   virtual bool set_times(const LocalTime& time) = 0;
+  // The file name `name` becomes here: two entries that become the same
+  // one would write the same file.
+  virtual std::string host_name(const EntryName& name) const = 0;
   // The host path of `name` inside this directory, as messages show it.
-  virtual std::string path_of(const std::string& name) const = 0;
+  virtual std::string path_of(const EntryName& name) const = 0;
   // The errno of the step that failed last here; 0 when none did.
   virtual int error() const = 0;
 };

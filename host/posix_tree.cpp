@@ -209,10 +209,10 @@ class PosixDir : public HostDir {
   // The destination itself, opened on first use.
   PosixDir(std::string prefix, Policy policy) : path_(std::move(prefix)), policy_(std::move(policy)), lazy_(true) {}
 
-  std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
+  std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
     error_ = 0;
     if (!ready(why)) return nullptr;
-    const std::string host = host_file_name(name, policy_.convert);
+    const std::string host = host_name(name);
     // A name made by someone else between the look and the mkdir is looked
     // at again.
     for (int attempt = 0;; ++attempt) {
@@ -236,10 +236,10 @@ class PosixDir : public HostDir {
     return std::make_unique<PosixDir>(std::move(sub), path_ + host + "/", policy_);
   }
 
-  std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
+  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
     error_ = 0;
     if (!ready(why)) return nullptr;
-    const std::string host = host_file_name(name, policy_.convert);
+    const std::string host = host_name(name);
     // Something made under the name between the look and the open is looked
     // at again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -275,9 +275,8 @@ class PosixDir : public HostDir {
     return false;
   }
 
-  std::string path_of(const std::string& name) const override {
-    return path_ + host_file_name(name, policy_.convert);
-  }
+  std::string host_name(const EntryName& name) const override { return host_entry_name(name, policy_.convert); }
+  std::string path_of(const EntryName& name) const override { return path_ + host_name(name); }
   int error() const override { return error_; }
 
  private:

@@ -29,6 +29,9 @@ struct DirEntry {
   DosDateTime stamp;  // the date and time words decoded
   Cluster first_cluster = 0;
   std::uint32_t size = 0;
+  // The long name the slots before this entry give it, UTF-16 as stored;
+  // empty when it has none, or none whose checksum holds.
+  std::u16string long_name;
 
   bool is_directory() const { return (attribute & kAttrDirectory) != 0; }
   bool is_volume() const { return (attribute & kAttrVolume) != 0; }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "image/long_name.h"
+
 namespace brv {
 
 FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
                           const std::function<WalkStep(const DirEntry&)>& visit) {
   if (!is_root_directory(dir_cluster) && image.chain(dir_cluster)->empty()) return FileDamage::directory_lost;
   FileDamage damage = FileDamage::none;
+  LongNameRun run;
   for (std::uint32_t index = 0;; ++index) {
     const auto block = image.read_block(dir_cluster, index);
     if (!block) return damage;
@@ -16,12 +19,24 @@ FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
     const std::size_t slots = block->size / kSlotSize;
     for (std::size_t k = 0; k < slots; ++k) {
       const std::size_t begin = k * kSlotSize;
-      if (begin >= block->bytes.size()) break;
+      if (begin >= block->bytes.size()) {
+        run.drop();
+        break;
+      }
       std::array<std::uint8_t, kSlotSize> slot{};
       const std::size_t n = std::min(kSlotSize, block->bytes.size() - begin);
       std::copy_n(block->bytes.begin() + static_cast<std::ptrdiff_t>(begin), n, slot.begin());
-      const auto entry = decode_dir_entry(slot);
-      if (!entry) continue;
+      auto entry = decode_dir_entry(slot);
+      if (!entry) {
+        run.drop();
+        continue;
+      }
+      if (is_long_name_slot(slot)) {
+        run.add_slot(slot);
+        continue;
+      }
+      std::u16string long_name = run.take_for(slot);
+      if (!entry->is_volume()) entry->long_name = std::move(long_name);
       if (visit(*entry) == WalkStep::stop) return damage;
     }
   }

@@ -14,7 +14,10 @@ enum class WalkStep { next, stop };
 // the reader has no more, each block slot by slot. A root block is one
 // sector; a sub-directory block is a whole cluster, every slot of it.
 // Empty (0x00) and deleted (0xE5) slots are skipped; 0x00 does not end the
-// directory. Slots beyond the end of the image file read as empty, and the
+// directory. A run of long-name slots is no entry of its own: the short
+// entry after it carries the name (image/long_name.h), even when the run
+// crosses from one block to the next; volume labels are entries as ever.
+// Slots beyond the end of the image file read as empty, and the
 // walk tells that the directory is damaged: a sub-directory without a
 // cluster on the disk, or one whose blocks the image does not hold.
 FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,

@@ -3,8 +3,8 @@
 
 #include "host/interrupt.h"
 #include "image/dir_walk.h"
+#include "extract/entry_match.h"
 #include "image/file_damage.h"
-#include "match/match_pattern.h"
 #include "shell/command.h"
 
 namespace brv {
@@ -120,7 +120,7 @@ CommandOutcome command_cat(Session& session, const TypedLine& line) {
   PagedPrinter out(session.console);
   walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     const std::string name = e.dotted_name();
-    if (!match_pattern(name, pattern) || e.is_directory()) return WalkStep::next;
+    if (!entry_matches(e, name, pattern) || e.is_directory()) return WalkStep::next;
     out.heading(name);
     show_file(session.image, e, out);
     out.end_of_file();

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "image/dir_walk.h"
-#include "match/match_pattern.h"
+#include "extract/entry_match.h"
 #include "shell/command.h"
 
 namespace brv {
@@ -36,7 +36,7 @@ CommandOutcome command_cd(Session& session, const TypedLine& line) {
   const std::string pattern = argument + "*";
   std::optional<DirEntry> found;
   walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
-    if (e.is_directory() && match_pattern(entry_bytes(e), pattern)) {
+    if (e.is_directory() && entry_matches(e, entry_bytes(e), pattern)) {
       found = e;
       return WalkStep::stop;
     }

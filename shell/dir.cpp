@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kTrailer = "%9u 個     %11llu バイトのファイルがあります\n\n";
 constexpr unsigned kPageEntries = 20;
 
-// The line of an entry after its name and extension fields.
+// The line of an entry after its name and extension fields, up to the time.
 std::string entry_rest(const DirEntry& e) {
   std::string line;
   if (e.is_directory()) {
@@ -23,7 +23,7 @@ std::string entry_rest(const DirEntry& e) {
     line += format_text(" %8lu ", static_cast<unsigned long>(e.size));
   }
   const DosDateTime& t = e.stamp;
-  line += format_text("%02d-%02d-%02d   %02d:%02d\n", t.year % 100, t.month, t.day, t.hour, t.minute);
+  line += format_text("%02d-%02d-%02d   %02d:%02d", t.year % 100, t.month, t.day, t.hour, t.minute);
   return line;
 }
 
@@ -44,6 +44,11 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
     name.append(e.extension.begin(), e.extension.end());
     console.print_name(name);
     console.print(entry_rest(e));
+    if (!e.long_name.empty()) {
+      console.print("  ");
+      console.print_long_name(e.long_name);
+    }
+    console.print("\n");
     if (!e.is_directory() && !e.is_volume()) total += e.size;
     if (paging && count % kPageEntries == 0) console.pause_for_key();
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;

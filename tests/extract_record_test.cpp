@@ -266,15 +266,16 @@ class TroubleFile : public HostFile {
 class TroubleDir : public HostDir {
  public:
   TroubleDir(Outcomes& o, bool interrupt) : o_(o), interrupt_(interrupt) {}
-  std::unique_ptr<HostDir> make_directory(const std::string&, HostRefusal& why) override {
+  std::unique_ptr<HostDir> make_directory(const EntryName&, HostRefusal& why) override {
     why = HostRefusal::other;
     return nullptr;
   }
-  std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal&) override {
-    return std::make_unique<TroubleFile>(o_, name, interrupt_);
+  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal&) override {
+    return std::make_unique<TroubleFile>(o_, host_name(name), interrupt_);
   }
   bool set_times(const LocalTime&) override { return true; }
-  std::string path_of(const std::string& name) const override { return "./" + name; }
+  std::string host_name(const EntryName& name) const override { return host_entry_name(name, false); }
+  std::string path_of(const EntryName& name) const override { return "./" + host_name(name); }
   int error() const override { return 0; }
 
  private:

@@ -3,8 +3,8 @@
 # filled, over every geometry of lib/fat_fixtures.bash, a fragmented disk, a
 # disk with long names and one with Shift-JIS names: in every directory,
 # every entry mdir shows, in the same order, with the same name, extension,
-# size or <DIR>, date and time, nothing more (but the volume label and
-# long-name slots), and the same trailer figures.  The geometry report
+# size or <DIR>, date and time, nothing more (but the volume label), the
+# same long names, and the same trailer figures.  The geometry report
 # against minfo.
 #
 # usage: interop_dir.sh BRV SAMPLES_DIR
@@ -65,10 +65,17 @@ brv_dir() {
        on && NF { print }' "$out.full" >"$out"
 }
 
+# long_names: "NAME EXT|LONG NAME" for each line of a listing that has a
+# long name after its time.
+long_names() {
+  awk 'match($0, /[0-9]+:[0-9]+  +/) && RSTART + RLENGTH <= length($0) {
+    print $1 " " (NF > 5 && $2 !~ /^[0-9<]/ ? $2 : "-") "|" substr($0, RSTART + RLENGTH)
+  }'
+}
+
 # brv_canon OUT: brv's raw lines in canonical form.
 brv_canon() {
-  # A label's (or a long-name slot's) name may hold any byte: it is only
-  # kept as its 8 + 3 bytes.
+  # A label's name may hold any byte: it is only kept as its 8 + 3 bytes.
   awk "$CANON"'
     /個/ { print "TOTAL " $1 " " $3; next }
     / <VOL> / { name = substr($0, 1, 8); sub(/ +$/, "", name); print "VOL " name; next }
@@ -77,8 +84,8 @@ brv_canon() {
 
 # check_dir IMG DIR LABEL ASCII: brv and mdir agree on IMG's directory DIR.
 # LABEL is the volume label expected in the root ("-" for none, "+lfn" for a
-# directory with long-name slots, which brv lists as <VOL>); with ASCII
-# set, every entry line must also be the exact 38-column line.
+# directory with long names, which brv shows after the time as mdir does);
+# with ASCII set, every entry line must also be the exact 38-column line.
 check_dir() {
   local img=$1 dir=$2 label=$3 ascii=$4
   local tag="$img:/$dir" raw="$WORK/brv.raw" vol n
@@ -93,9 +100,13 @@ check_dir() {
   # The volume label is the one entry mdir does not list.
   vol=$(grep -a '^VOL ' "$WORK/brv.all" || true)
   if [ "$label" = "+lfn" ]; then
-    # Long-name slots (attribute 0x0F) show as <VOL> lines; mdir folds them
-    # into the long name after the time.
-    [ -n "$vol" ] || fail "$tag: no long-name slots listed; fixture broken?"
+    # Long-name slots are no entries of their own.
+    [ -z "$vol" ] || fail "$tag: long-name slots listed as <VOL> lines [$vol]"
+    mdir -a -i "$img" "::/$dir" | long_names >"$WORK/mdir.long"
+    long_names <"$raw" >"$WORK/brv.long"
+    [ -s "$WORK/mdir.long" ] || fail "$tag: mdir shows no long names; fixture broken?"
+    diff -u --label "mdir $tag long names" --label "brv $tag long names" "$WORK/mdir.long" "$WORK/brv.long" >&2 ||
+      fail "$tag: brv's long names differ from mdir's"
   elif [ -z "$dir" ] && [ "$label" != "-" ]; then
     [ "$vol" = "VOL $label" ] ||
       fail "$tag: want one <VOL> line for '$label', got [$vol]"

@@ -141,9 +141,9 @@ for rel in 'PLAIN.TXT' '\xe5\x40\xe5\x5c.TXT' '\x83\x5c\x83\x74\x83\x67/\x95\x5c
 done
 [ "$(find out.SJIS-raw -type f | wc -l)" -eq 5 ] || fail "SJIS: Shift-JIS run wrote $(find out.SJIS-raw -type f | wc -l) files, want 5"
 
-# A disk with long names (Windows-era images have them): the long-name
-# slots are not files; every file comes out under its short name, with the
-# bytes and time mtools gives for that short name.
+# A disk with long names (Windows-era images have them): every file and
+# directory comes out under its long name, as mcopy writes it, with the
+# bytes and times of the tree the disk was filled from.
 fixture_format LFN.IMG 1232 1024 1 192 -
 mkdir -p "lfn.src/Program Files"
 fixture_file "lfn.src/Long File Name.txt" 5000 "2001-01-01 01:01:02"
@@ -152,16 +152,8 @@ fixture_file "lfn.src/Program Files/read me first.txt" 300 "2003-03-03 03:03:04"
 fixture_file "lfn.src/Program Files/another long one.bin" 9000 "2004-04-04 04:04:04"
 touch -d "2000-06-06 06:06:06" "lfn.src/Program Files"
 mcopy -s -m -i LFN.IMG lfn.src/* ::
-brv_extract LFN out.LFN LFN.IMG
-nfiles=$(find out.LFN -type f | wc -l)
-[ "$nfiles" -eq 4 ] || fail "LFN: brv wrote $nfiles files, want 4: $(cd out.LFN && find . -type f)"
-mkdir -p mt.LFN
-while IFS= read -r rel; do
-  mkdir -p "mt.LFN/$(dirname "$rel")"
-  mcopy -m -n -i LFN.IMG "::/$rel" "mt.LFN/$rel" || fail "LFN: mtools finds no short name '$rel'"
-done < <(cd out.LFN && find . -type f -printf '%P\n')
-same_tree out.LFN mt.LFN "LFN vs mcopy by short name" f
-find out.LFN -name '*~*' | grep -q . || fail "LFN: no short name with '~' came out; fixture broken?"
+mdir -i LFN.IMG :: | grep -q '~' || fail "LFN: no short name with '~' on the disk; fixture broken?"
+check_image LFN.IMG "$WORK/lfn.src" LFN
 
 # DOS times are local times: in a zone with summer time (a POSIX rule, so no
 # time zone data is needed) brv and mcopy agree on summer and winter dates

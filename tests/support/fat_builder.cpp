@@ -26,6 +26,33 @@ std::uint16_t dos_time(int hour, int minute, int second) {
   return static_cast<std::uint16_t>((hour << 11) | (minute << 5) | (second / 2));
 }
 
+std::vector<std::array<std::uint8_t, 32>> long_name_slots(std::u16string_view long_name,
+                                                         const std::array<std::uint8_t, 32>& entry) {
+  std::uint8_t sum = 0;
+  for (std::size_t i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>((sum >> 1) + ((sum & 1) ? 0x80 : 0) + entry[i]);
+  // 13 characters a slot; the name is ended by 0x0000 and padded with 0xFFFF
+  // unless it fills its last slot.
+  std::u16string chars(long_name);
+  if (chars.size() % 13 != 0) chars.push_back(0);
+  while (chars.size() % 13 != 0) chars.push_back(0xFFFF);
+  const std::size_t count = chars.size() / 13;
+  static constexpr std::size_t kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  std::vector<std::array<std::uint8_t, 32>> slots;
+  for (std::size_t n = count; n >= 1; --n) {
+    std::array<std::uint8_t, 32> slot{};
+    slot[0] = static_cast<std::uint8_t>(n | (n == count ? 0x40 : 0));
+    slot[11] = 0x0F;
+    slot[13] = sum;
+    for (std::size_t k = 0; k < 13; ++k) {
+      const char16_t c = chars[(n - 1) * 13 + k];
+      slot[kAt[k]] = static_cast<std::uint8_t>(c & 0xFF);
+      slot[kAt[k] + 1] = static_cast<std::uint8_t>(c >> 8);
+    }
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
 std::array<std::uint8_t, 32> make_entry(std::string_view name, std::uint8_t attribute, std::uint16_t date,
                                         std::uint16_t time, std::uint16_t first_cluster, std::uint32_t size) {
   std::array<std::uint8_t, 32> e{};

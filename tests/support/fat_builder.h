@@ -29,6 +29,12 @@ struct BuildGeometry {
 std::array<std::uint8_t, 32> make_entry(std::string_view name, std::uint8_t attribute, std::uint16_t date,
                                         std::uint16_t time, std::uint16_t first_cluster, std::uint32_t size);
 
+// The long-name slots that give `long_name` to the short entry `entry`, in
+// the order a directory stores them (the last part first, marked 0x40),
+// each with the checksum of the entry's 11 name bytes as stored.
+std::vector<std::array<std::uint8_t, 32>> long_name_slots(std::u16string_view long_name,
+                                                         const std::array<std::uint8_t, 32>& entry);
+
 // Builds FAT12 disk images for tests and the bundled samples: a boot sector
 // with its parameter block, the FAT copies, the root directory, and files and
 // sub-directories laid out in clusters. Directories are named by their first

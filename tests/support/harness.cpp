@@ -69,8 +69,8 @@ class MemoryHostDir : public HostDir {
  public:
   MemoryHostDir(MemoryTree& tree, std::string path, Existing existing)
       : tree_(tree), path_(std::move(path)), existing_(existing) {}
-  std::unique_ptr<HostDir> make_directory(const std::string& name, HostRefusal& why) override {
-    const std::string p = path_ + name;
+  std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
+    const std::string p = path_of(name);
     if (blocked(p) || tree_.files.count(p) != 0) {
       why = HostRefusal::not_a_directory;
       return nullptr;
@@ -78,8 +78,8 @@ class MemoryHostDir : public HostDir {
     tree_.dirs.emplace(p, std::make_pair(std::uint16_t{0}, std::uint16_t{0}));
     return std::make_unique<MemoryHostDir>(tree_, p + "/", existing_);
   }
-  std::unique_ptr<HostFile> create_file(const std::string& name, HostRefusal& why) override {
-    const std::string p = path_ + name;
+  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
+    const std::string p = path_of(name);
     error_ = 0;
     if (blocked(p) || tree_.dirs.count(p) != 0) {
       // A directory in the way fails as the host's open would.
@@ -98,7 +98,9 @@ class MemoryHostDir : public HostDir {
       tree_.dirs[path_.substr(0, path_.size() - 1)] = {dos_date(t.year, t.month, t.day), dos_time(t.hour, t.minute, t.second)};
     return true;
   }
-  std::string path_of(const std::string& name) const override { return path_ + name; }
+  // Names are kept as a Shift-JIS host would name them.
+  std::string host_name(const EntryName& name) const override { return host_entry_name(name, false); }
+  std::string path_of(const EntryName& name) const override { return path_ + host_name(name); }
   int error() const override { return error_; }
 
  private:

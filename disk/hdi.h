@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "disk/disk_in_image.h"
+#include "host/image_file.h"
+
+namespace brv {
+
+// Whether the file is an HDI (Anex86 hard disk) image, by its content.
+bool is_hdi(const ImageFile& file);
+
+// The disk of the image; none when it cannot be read.
+std::vector<DiskInImage> open_hdi(std::shared_ptr<const ImageFile> file);
+
+}  // namespace brv

@@ -1,0 +1,55 @@
+#include "disk/thd.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "disk/bytes.h"
+#include "disk/hard_disk.h"
+
+namespace brv {
+namespace {
+
+// The 256-byte header of a T98 hard-disk image: the cylinder count and
+// nothing else. The geometry is fixed: a SASI disk of 8 heads × 33 sectors
+// of 256 bytes.
+constexpr std::size_t kCylinders = 0x00;  // 4    cylinders
+constexpr std::size_t kReserved = 0x04;   // 252  all 0
+constexpr std::size_t kHeaderSize = 0x100;
+constexpr std::uint32_t kHeads = 8, kSectors = 33, kSectorSize = 256;
+// SASI disks held at most 40 MB (615 cylinders); this leaves room and keeps
+// the zero tail a file may leave out to under 300 MB.
+constexpr std::uint32_t kMostCylinders = 4096;
+
+std::optional<HardDiskSpec> thd_disk(const ImageFile& file) {
+  std::array<std::uint8_t, kHeaderSize> h{};
+  if (file.read_at(0, h) != h.size()) return std::nullopt;
+  const std::uint32_t cylinders = read_le32(h, kCylinders);
+  const bool rest_is_zero = std::all_of(h.begin() + kReserved, h.end(), [](std::uint8_t b) { return b == 0; });
+  const bool cylinders_sane = cylinders >= 1 && cylinders <= kMostCylinders;
+  if (!rest_is_zero || !cylinders_sane) return std::nullopt;
+  const std::uint64_t sectors = std::uint64_t{cylinders} * kHeads * kSectors;
+  // A file may stop short of its geometry, the tail left out as zeros; it
+  // holds at least one sector and never more than the geometry.
+  const bool size_fits = file.size() >= kHeaderSize + kSectorSize && file.size() <= kHeaderSize + sectors * kSectorSize;
+  if (!size_fits) return std::nullopt;
+  HardDiskSpec spec;
+  spec.container = "THD";
+  spec.layout = {cylinders, kHeads, kSectors, kSectorSize};
+  spec.data_offset = kHeaderSize;
+  spec.sectors = sectors;
+  spec.past_the_file = PastTheFile::zeros;
+  return spec;
+}
+
+}  // namespace
+
+bool is_thd(const ImageFile& file) { return thd_disk(file).has_value(); }
+
+std::vector<DiskInImage> open_thd(std::shared_ptr<const ImageFile> file) {
+  const auto spec = thd_disk(*file);
+  if (!spec) return {};
+  return {hard_disk_in_image(std::move(file), *spec)};
+}
+
+}  // namespace brv

@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "disk/disk_in_image.h"
+#include "host/image_file.h"
+
+namespace brv {
+
+// Whether the file is a Virtual98 hard-disk (.hdd) image, by its content.
+bool is_virtual98_hdd(const ImageFile& file);
+
+// The disk of the image; none when it cannot be read.
+std::vector<DiskInImage> open_virtual98_hdd(std::shared_ptr<const ImageFile> file);
+
+}  // namespace brv

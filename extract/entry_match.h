@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+#include "image/dir_entry.h"
+
+namespace brv {
+
+// Whether `pattern` (CP932, as typed text reaches the image) names an entry
+// by its short name, given in the form the command compares (`short_form`),
+// or by its long name in CP932. A long name with a character CP932 lacks has
+// no such form: no typed text stands for that character, so the entry is
+// named only by its short name.
+bool entry_matches(const DirEntry& e, std::string_view short_form, std::string_view pattern);
+
+}  // namespace brv
