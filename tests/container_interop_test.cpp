@@ -3,13 +3,9 @@
 // modification times.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,53 +16,14 @@
 #include "tests/support/fdd_builder.h"
 #include "tests/support/fdi_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/mtools_tree.h"
 #include "tests/support/nfd_builder.h"
 #include "tests/support/test_data.h"
-
-extern char** environ;
 
 namespace brv::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Entry {
-  std::string bytes;  // empty for a directory
-  bool directory;
-  std::time_t mtime;
-  bool operator==(const Entry&) const = default;
-};
-
-// Every file and directory below `root`, by its path there.
-std::map<std::string, Entry> tree_of(const std::string& root) {
-  std::map<std::string, Entry> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).string();
-    const bool dir = e.is_directory();
-    out[rel] = Entry{dir ? "" : read_all(e.path().string()), dir, lstat_of(e.path().string()).st_mtim.tv_sec};
-  }
-  return out;
-}
-
-// Runs mcopy with mtools' checks off and the clock in UTC; its status.
-int run_mcopy(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> all = {"mcopy"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=" + dir + "/mtoolsrc",
-                                  "LC_ALL=C"};
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  write_text(dir + "/mtoolsrc", "");
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "mcopy", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<std::uint8_t> disk_with_a_tree() {
   FatBuilder disk;
