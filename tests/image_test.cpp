@@ -148,6 +148,32 @@ TEST(Geometry, ReadsTheValuesOfTheParameterBlock) {
   boot[19] = 0xD0;
   boot[20] = 0x04;  // 1232: the 32-bit total is not read
   EXPECT_EQ(DiskGeometry::from_boot_record(boot).total_sectors, 1232u);
+  EXPECT_FALSE(g.fat_size_32);
+  EXPECT_EQ(g.root_cluster, 0xEEEEEEEEu);
+}
+
+// FAT32 keeps its FAT size in 32 bits at 0x24 where the 16-bit one is 0,
+// and its root's first cluster at 0x2C.
+TEST(Geometry, ReadsFat32sFatSizeAndRootCluster) {
+  std::array<std::uint8_t, kBootRecordSize> boot{};
+  boot[11] = 0x00;
+  boot[12] = 0x02;
+  boot[14] = 32;  // reserved sectors
+  boot[16] = 2;   // FAT copies
+  boot[36] = 0x21;
+  boot[37] = 0x43;
+  boot[38] = 0x65;
+  boot[39] = 0x87;
+  boot[44] = 0x05;
+  boot[47] = 0x10;
+  const DiskGeometry g = DiskGeometry::from_boot_record(boot);
+  EXPECT_TRUE(g.fat_size_32);
+  EXPECT_EQ(g.sectors_per_fat, 0x87654321u);
+  EXPECT_EQ(g.root_cluster, 0x10000005u);
+  EXPECT_EQ(g.fat_bytes(), 0x87654321ull * 512);
+  EXPECT_EQ(g.root_sector_count(), 0u);
+  // Past 32 bits: two such FATs behind 32 reserved sectors.
+  EXPECT_EQ(g.data_offset(), 32u * 512 + 2 * 0x87654321ull * 512);
 }
 
 // Where the areas of the disk begin, worked out by hand for the common
