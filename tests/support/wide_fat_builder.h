@@ -16,6 +16,9 @@ struct WideLayout {
   std::uint16_t root_entries = 512;  // FAT16's root area; FAT32 has none
   std::uint32_t clusters = 4100;     // the data area's, as the boot sector counts them
   std::uint32_t held_clusters = 16;  // how many of them the image file holds
+  // The sectors of one FAT copy; 0: as many as the clusters need. Fewer
+  // make a FAT that describes only the first clusters, and a small image.
+  std::uint32_t fat_sectors = 0;
 
   static WideLayout fat16() { return {}; }
   static WideLayout fat32() { return {32, 512, 1, 32, 2, 0, 65600, 16}; }
