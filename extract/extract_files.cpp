@@ -178,7 +178,7 @@ class Extractor {
     // that another entry reached already would copy the same entries again,
     // and directories that share clusters level after level multiply the
     // work without end.
-    const auto chain = image_.chain(first);
+    const auto chain = image_.directory_clusters(first);
     if (!clusters_free(*chain)) {
       refuse_directory(first, name, "shares its clusters with a directory copied before it; not copied.");
       return;
@@ -278,7 +278,7 @@ class Extractor {
       return;
     }
     const std::uint32_t cluster = image_.geometry().cluster_size();
-    const auto chain = image_.chain(image_.first_cluster(e));
+    const auto chain = image_.file_chain(e);
     const std::uint32_t per_run = cluster == 0 ? 0 : static_cast<std::uint32_t>(buffer_.size() / cluster);
     std::uint64_t offset = 0;
     std::uint32_t left = e.size;

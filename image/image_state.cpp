@@ -6,6 +6,9 @@ namespace brv {
 namespace {
 
 constexpr std::size_t kCachedChains = 32;
+// FAT lets a directory hold at most 65536 entries of 32 bytes; a chain that
+// runs on past them is read no further as a directory.
+constexpr std::uint64_t kDirectoryBytes = 65536 * 32;
 // The FAT is read in pieces, so that one the boot sector makes huge costs
 // no more memory than the image file holds of it.
 constexpr std::uint64_t kFatPiece = 64 * 1024;
@@ -57,15 +60,20 @@ Cluster ImageState::first_cluster(const DirEntry& entry) const {
   return (Cluster{entry.cluster_high} << 16) | entry.cluster_low;
 }
 
-ImageState::Chain ImageState::chain(Cluster start) const {
+ImageState::Chain ImageState::chain(Cluster start, std::uint64_t limit) const {
   for (auto it = chains_.begin(); it != chains_.end(); ++it) {
-    if (it->start == start) {
+    if (it->start != start) continue;
+    if (it->whole || it->clusters->size() >= limit) {
       chains_.splice(chains_.begin(), chains_, it);
       return chains_.front().clusters;
     }
+    cached_clusters_ -= it->clusters->size();
+    chains_.erase(it);
+    break;
   }
   auto clusters = std::make_shared<std::vector<Cluster>>();
-  if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start)) {
+  bool whole = true;
+  if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start) && limit > 0) {
     if (passed_.empty()) passed_.resize(std::size_t{fat_.highest_data_cluster()} + 1);
     Cluster c = start;
     while (true) {
@@ -73,11 +81,15 @@ ImageState::Chain ImageState::chain(Cluster start) const {
       passed_[c] = true;
       const auto next = fat_.entry(c);
       if (!next || !fat_.is_data_cluster(*next) || passed_[*next]) break;
+      if (clusters->size() >= limit) {
+        whole = false;
+        break;
+      }
       c = *next;
     }
     for (const Cluster passed : *clusters) passed_[passed] = false;
   }
-  chains_.push_front(CachedChain{start, clusters});
+  chains_.push_front(CachedChain{start, clusters, whole});
   cached_clusters_ += clusters->size();
   // The cache keeps at most two chains' worth of the whole data area: a
   // directory's and a file's inside it, however long.
@@ -89,9 +101,20 @@ ImageState::Chain ImageState::chain(Cluster start) const {
   return chains_.front().clusters;
 }
 
+ImageState::Chain ImageState::file_chain(const DirEntry& entry) const {
+  const std::uint32_t size = geometry_.cluster_size();
+  const std::uint64_t needed = size == 0 ? 0 : (std::uint64_t{entry.size} + size - 1) / size;
+  return chain(first_cluster(entry), needed);
+}
+
+std::uint64_t ImageState::directory_cluster_limit() const {
+  const std::uint32_t size = geometry_.cluster_size();
+  return size == 0 ? 0 : (kDirectoryBytes + size - 1) / size;
+}
+
 ImageState::Chain ImageState::directory_clusters(Cluster dir) const {
-  if (!is_root_directory(dir)) return chain(dir);
-  if (root_is_chain()) return chain(geometry_.root_cluster);
+  if (!is_root_directory(dir)) return chain(dir, directory_cluster_limit());
+  if (root_is_chain()) return chain(geometry_.root_cluster, directory_cluster_limit());
   return std::make_shared<const std::vector<Cluster>>();
 }
 
@@ -119,7 +142,7 @@ std::optional<Block> ImageState::read_block(Cluster cluster, std::uint32_t index
     return read_held(volume_, geometry_.root_offset() + std::uint64_t{index} * size, size);
   }
   const Chain clusters = directory_clusters(cluster);
-  if (index >= clusters->size()) return std::nullopt;
+  if (index >= clusters->size() || index >= directory_cluster_limit()) return std::nullopt;
   return cluster_block((*clusters)[index]);
 }
 

@@ -46,7 +46,8 @@ class ImageState {
   // else the index-th cluster of the chain that starts at `cluster`.
   std::optional<Block> read_block(Cluster cluster, std::uint32_t index) const;
   // The clusters a directory takes: none for the root area of FAT12 and
-  // FAT16, FAT32's root chain for cluster 0 or 1.
+  // FAT16, FAT32's root chain for cluster 0 or 1; no more than its 65536
+  // entries take, the most FAT allows a directory.
   using Chain = std::shared_ptr<const std::vector<Cluster>>;
   Chain directory_clusters(Cluster dir) const;
   // Whether a directory that lives in clusters has none on the disk: a
@@ -55,7 +56,13 @@ class ImageState {
   // The clusters of a file's chain, in order: none for a start cluster that
   // holds no data (0, 1, or beyond the FAT), and bounded by the FAT's end
   // markers, by a cluster outside the FAT and by the first repeated cluster.
-  Chain chain(Cluster start) const;
+  // The walk stops after `limit` clusters; a chain walked further before
+  // may come back longer.
+  static constexpr std::uint64_t kWholeChain = UINT64_MAX;
+  Chain chain(Cluster start, std::uint64_t limit = kWholeChain) const;
+  // The chain of an entry's data, no longer than its size needs: a file
+  // whose chain runs on through a huge FAT costs what it holds.
+  Chain file_chain(const DirEntry& entry) const;
   // One cluster's bytes (the part the image holds).
   Block cluster_block(Cluster cluster) const;
   // How many leading bytes of a cluster the image holds, without reading it.
@@ -65,6 +72,7 @@ class ImageState {
 
  private:
   bool root_is_chain() const { return fat_.width() == FatWidth::fat32; }
+  std::uint64_t directory_cluster_limit() const;
 
   bool is_open_ = false;
   DiskGeometry geometry_;
@@ -73,6 +81,7 @@ class ImageState {
   struct CachedChain {
     Cluster start;
     Chain clusters;
+    bool whole;  // the walk ended where the FAT says, not at its limit
   };
   // The chains walked most recently: reading a chain block by block in order
   // costs one walk, and nested walks (a file inside a directory, a directory

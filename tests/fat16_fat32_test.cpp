@@ -245,8 +245,9 @@ struct HostileRow {
   FileDamage root_damage = FileDamage::none;
   std::vector<std::string> root_names = {};
   // The chain of the first file in the root, from its first cluster as the
-  // image joins it.
+  // image joins it, as far as the file's size needs it.
   std::vector<Cluster> first_file_chain = {};
+  std::size_t whole_chain = 0;  // the length of that chain walked to its end, when it runs past the size
 };
 
 // A FAT16 or FAT32 volume with one file of three clusters, changed by `hurt`.
@@ -329,7 +330,7 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
             [](WideFatBuilder& d, std::uint32_t f) {
               for (std::uint32_t c = f; c < 65601; ++c) d.set_fat(c, c + 1);
             }),
-       true, FileDamage::none, a, {}},
+       true, FileDamage::none, a, {3, 4, 5}, 65601 - 3 + 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -354,12 +355,9 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
     EXPECT_EQ(damage, row.root_damage);
     EXPECT_EQ(names, row.root_names);
     if (first_file) {
-      const auto chain = image->chain(image->first_cluster(*first_file));
-      if (std::string(row.what).starts_with("FAT32 every entry")) {
-        EXPECT_EQ(chain->size(), 65601u - 3u + 1u);
-      } else {
-        EXPECT_EQ(*chain, row.first_file_chain);
-      }
+      EXPECT_EQ(*image->file_chain(*first_file), row.first_file_chain);
+      const auto whole = image->chain(image->first_cluster(*first_file));
+      EXPECT_EQ(whole->size(), row.whole_chain != 0 ? row.whole_chain : row.first_file_chain.size());
     }
 
     MemoryTree tree;
@@ -370,6 +368,33 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
     extract_files(*image, console, "*", kRootCluster, *dest);
     console.finish();
   }
+}
+
+// A chain walked for a file stops where its size is covered, so a file
+// costs what it holds however far its chain runs; walked whole, the same
+// chain is longer. A directory is read up to the 65536 entries FAT allows.
+TEST(FatWidths, WalksStopAtWhatTheEntryCanHold) {
+  WideLayout layout = WideLayout::fat16();
+  layout.held_clusters = 4100;
+  WideFatBuilder disk(layout);
+  const std::uint32_t dir = disk.add_dir(0, "HUGE");
+  for (std::uint32_t c = dir; c < 4101; ++c) disk.set_fat(c, c + 1);  // the directory's chain runs to the end
+  disk.add_entry(0, make_wide_entry("TAIL.DAT", 0x20, 100, 1000));   // two clusters of that chain
+  auto image = open_bytes(disk.bytes());
+  ASSERT_TRUE(image);
+  std::optional<DirEntry> tail;
+  walk_directory(*image, kRootCluster, [&](const DirEntry& e) {
+    if (e.copy_name() == "TAIL.DAT") tail = e;
+    return WalkStep::next;
+  });
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(*image->file_chain(*tail), (std::vector<Cluster>{100, 101}));
+  EXPECT_EQ(image->chain(100)->size(), 4101u - 100u + 1u);
+
+  std::uint32_t blocks = 0;
+  while (image->read_block(dir, blocks) && blocks < 10000) ++blocks;
+  EXPECT_EQ(blocks, 65536u * 32 / 512);
+  EXPECT_EQ(image->directory_clusters(dir)->size(), 4096u);
 }
 
 // A FAT16 sub-directory whose ".." holds 0 leads back to the root, and so
