@@ -50,7 +50,9 @@ Volume volume_of(Bytes bytes) {
   return Volume::whole(open_raw(std::make_shared<MemoryImageFile>(std::move(bytes))));
 }
 
-std::optional<ImageState> open_bytes(Bytes bytes) { return std::move(open_image(volume_of(std::move(bytes)), false).image); }
+std::optional<ImageState> open_bytes(Bytes bytes) {
+  return std::move(open_image(volume_of(std::move(bytes)), false).image);
+}
 
 const char* width_name(FatWidth w) {
   switch (w) {

@@ -132,7 +132,8 @@ std::uint32_t WideFatBuilder::add_file(std::uint32_t dir, std::string_view name,
                                        std::uint16_t date, std::uint16_t time) {
   const std::size_t clusters = (contents.size() + cluster_size() - 1) / cluster_size();
   const std::uint32_t first = clusters == 0 ? 0 : allocate(clusters);
-  if (clusters != 0) std::copy(contents.begin(), contents.end(), disk_.begin() + static_cast<std::ptrdiff_t>(cluster_offset(first)));
+  if (clusters != 0)
+    std::copy(contents.begin(), contents.end(), disk_.begin() + static_cast<std::ptrdiff_t>(cluster_offset(first)));
   add_entry(dir, make_wide_entry(name, 0x20, first, static_cast<std::uint32_t>(contents.size()), date, time));
   return first;
 }
