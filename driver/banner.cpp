@@ -13,7 +13,7 @@ constexpr std::string_view kBanner =
     "              |  PC-9801 floppy image browser   |\n"
     "              +---------------------------------+\n"
     "                               +------------------------------+\n"
-    "                               |  read-only FAT12 for Linux   |\n"
+    "                               |  read-only FAT12/16/32 Linux |\n"
     "                               |  raw DCU FDI D88 NFD FDD DIM |\n"
     "                               +------------------------------+";
 
