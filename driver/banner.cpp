@@ -10,11 +10,11 @@ constexpr std::string_view kBanner =
     "H                        Ver1.1   H\n"
     "#=================================#\n"
     "              +---------------------------------+\n"
-    "              |  PC-9801 floppy image browser   |\n"
+    "              |  PC-9801 disk image browser     |\n"
     "              +---------------------------------+\n"
     "                               +------------------------------+\n"
-    "                               |  read-only FAT12 for Linux   |\n"
-    "                               |  raw DCU FDI D88 NFD FDD DIM |\n"
+    "                               |  read-only FAT12/16/32       |\n"
+    "                               |  floppies, hard disks, Linux |\n"
     "                               +------------------------------+";
 
 constexpr std::string_view kUsage =

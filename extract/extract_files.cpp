@@ -1,7 +1,6 @@
 #include "extract/extract_files.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 #include <new>
 #include <set>
@@ -27,7 +26,7 @@ class Extractor {
   Extractor(const ImageState& image, Console& console, std::vector<std::uint8_t>& buffer, CopyRecord& record,
             const std::string& image_path)
       : image_(image), console_(console), buffer_(buffer), record_(record), image_index_(record.image_index(image_path)),
-        walk_(record.next_walk()) {}
+        walk_(record.next_walk()), claimed_(std::size_t{image.highest_data_cluster()} + 1) {}
 
   // Copies what matches in one directory; tells how the directory itself
   // falls short.
@@ -48,7 +47,7 @@ class Extractor {
 
   // Claims the clusters of the directory a copy starts in.
   void start_in(Cluster dir_cluster) {
-    if (!is_root_directory(dir_cluster)) claim_clusters(*image_.chain(dir_cluster));
+    claim_clusters(*image_.directory_clusters(dir_cluster));
   }
 
   // A directory the image holds only in part is copied as far as it goes
@@ -147,10 +146,10 @@ class Extractor {
   // the entries visited never exceed what the image holds, however its
   // directories point into each other.
   bool clusters_free(const std::vector<Cluster>& chain) const {
-    return std::none_of(chain.begin(), chain.end(), [&](Cluster c) { return claimed_.test(c); });
+    return std::none_of(chain.begin(), chain.end(), [&](Cluster c) { return claimed_[c]; });
   }
   void claim_clusters(const std::vector<Cluster>& chain) {
-    for (const Cluster c : chain) claimed_.set(c);
+    for (const Cluster c : chain) claimed_[c] = true;
   }
 
   // A directory refused is reported once, however many entries lead to it.
@@ -163,7 +162,7 @@ class Extractor {
 
   void copy_directory(const DirEntry& e, const EntryName& name, Cluster dir_cluster, HostDir& dest,
                       std::uint32_t node) {
-    const Cluster first = e.first_cluster;
+    const Cluster first = image_.first_cluster(e);
     const bool loops = is_root_directory(first) || first == dir_cluster ||
                        std::find(ancestors_.begin(), ancestors_.end(), first) != ancestors_.end();
     if (loops) {
@@ -184,7 +183,7 @@ class Extractor {
     // that another entry reached already would copy the same entries again,
     // and directories that share clusters level after level multiply the
     // work without end.
-    const auto chain = image_.chain(first);
+    const auto chain = image_.directory_clusters(first);
     if (!clusters_free(*chain)) {
       refuse_directory(first, name, "shares its clusters with a directory copied before it; not copied.");
       return;
@@ -285,7 +284,7 @@ class Extractor {
       return;
     }
     const std::uint32_t cluster = image_.geometry().cluster_size();
-    const auto chain = image_.chain(e.first_cluster);
+    const auto chain = image_.file_chain(e);
     const std::uint32_t per_run = cluster == 0 ? 0 : static_cast<std::uint32_t>(buffer_.size() / cluster);
     std::uint64_t offset = 0;
     std::uint32_t left = e.size;
@@ -356,7 +355,7 @@ class Extractor {
   std::uint32_t image_index_;
   std::uint32_t walk_;
   std::vector<Cluster> ancestors_;
-  std::bitset<4096> claimed_;              // directory clusters walked in this copy
+  std::vector<bool> claimed_;        // directory clusters walked in this copy, by number
   std::set<Cluster> refused_dirs_;   // first clusters of the directories reported
   bool ok_ = true;
 };

@@ -368,6 +368,7 @@ std::vector<CorpusRow> image_rows() {
   add_floppy_container_rows(rows);
   add_d88_nfd_rows(rows);
   add_dcu_and_dump_rows(rows);
+  add_fat_width_rows(rows);
   return rows;
 }
 

@@ -190,7 +190,7 @@ class Walker {
       stand_in(cluster);
       run_line(session_, "cd " + cd_name(e));
       run_line(session_, "cd ..");
-      visit(e.first_cluster, depth + 1);
+      visit(image.first_cluster(e), depth + 1);
     }
   }
 

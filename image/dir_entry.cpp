@@ -11,9 +11,10 @@ namespace {
 constexpr std::size_t kName = 0;
 constexpr std::size_t kExtension = 8;
 constexpr std::size_t kAttribute = 11;
+constexpr std::size_t kClusterHigh = 20;  // FAT32 only
 constexpr std::size_t kTime = 22;
 constexpr std::size_t kDate = 24;
-constexpr std::size_t kFirstCluster = 26;
+constexpr std::size_t kClusterLow = 26;
 constexpr std::size_t kSize = 28;
 
 constexpr std::uint8_t kEmptySlot = 0x00;
@@ -48,7 +49,8 @@ std::optional<DirEntry> decode_dir_entry(std::span<const std::uint8_t, kSlotSize
   e.time = read_le16(slot, kTime);
   e.date = read_le16(slot, kDate);
   e.stamp = DosDateTime::decode(e.date, e.time);
-  e.first_cluster = read_le16(slot, kFirstCluster);
+  e.cluster_high = read_le16(slot, kClusterHigh);
+  e.cluster_low = read_le16(slot, kClusterLow);
   e.size = read_le32(slot, kSize);
   return e;
 }

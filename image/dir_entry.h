@@ -27,7 +27,11 @@ struct DirEntry {
   std::uint16_t time = 0;
   std::uint16_t date = 0;
   DosDateTime stamp;  // the date and time words decoded
-  Cluster first_cluster = 0;
+  // The first cluster's two halves: FAT12 and FAT16 use the low word
+  // alone and may keep other things in the high one, so the image joins
+  // them (ImageState::first_cluster).
+  std::uint16_t cluster_low = 0;
+  std::uint16_t cluster_high = 0;
   std::uint32_t size = 0;
   // The long name the slots before this entry give it, UTF-16 as stored;
   // empty when it has none, or none whose checksum holds.

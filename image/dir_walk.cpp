@@ -9,7 +9,7 @@ namespace brv {
 
 FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
                           const std::function<WalkStep(const DirEntry&)>& visit) {
-  if (!is_root_directory(dir_cluster) && image.chain(dir_cluster)->empty()) return FileDamage::directory_lost;
+  if (image.directory_lost(dir_cluster)) return FileDamage::directory_lost;
   FileDamage damage = FileDamage::none;
   LongNameRun run;
   for (std::uint32_t index = 0;; ++index) {

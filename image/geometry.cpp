@@ -15,6 +15,9 @@ constexpr std::size_t kRootEntries = 17;
 constexpr std::size_t kTotalSectors16 = 19;
 constexpr std::size_t kSectorsPerFat = 22;
 constexpr std::size_t kTotalSectors32 = 32;  // used when the 16-bit count is 0
+// FAT32's extended block.
+constexpr std::size_t kSectorsPerFat32 = 36;  // used when the 16-bit count is 0
+constexpr std::size_t kRootChainStart = 44;
 
 }  // namespace
 
@@ -26,8 +29,13 @@ DiskGeometry DiskGeometry::from_boot_record(std::span<const std::uint8_t, kBootR
   g.fat_count = boot[kFatCount];
   g.root_entries = read_le16(boot, kRootEntries);
   g.sectors_per_fat = read_le16(boot, kSectorsPerFat);
+  if (g.sectors_per_fat == 0) {
+    g.sectors_per_fat = read_le32(boot, kSectorsPerFat32);
+    g.fat_size_32 = true;
+  }
   g.total_sectors = read_le16(boot, kTotalSectors16);
   if (g.total_sectors == 0) g.total_sectors = read_le32(boot, kTotalSectors32);
+  g.root_cluster = read_le32(boot, kRootChainStart);
   return g;
 }
 
@@ -53,8 +61,8 @@ std::uint32_t DiskGeometry::root_sector_count() const {
   return (std::uint32_t{root_entries} + per_sector - 1) / per_sector;
 }
 
-std::uint32_t DiskGeometry::fat_bytes() const {
-  return std::uint32_t{bytes_per_sector} * sectors_per_fat;
+std::uint64_t DiskGeometry::fat_bytes() const {
+  return std::uint64_t{bytes_per_sector} * sectors_per_fat;
 }
 
 std::uint64_t DiskGeometry::fat_offset() const {
@@ -62,7 +70,7 @@ std::uint64_t DiskGeometry::fat_offset() const {
 }
 
 std::uint64_t DiskGeometry::root_offset() const {
-  return fat_offset() + std::uint64_t{fat_bytes()} * fat_count;
+  return fat_offset() + fat_bytes() * fat_count;
 }
 
 std::uint64_t DiskGeometry::data_offset() const {

@@ -1,13 +1,17 @@
 #include "image/image_state.h"
 
 #include <algorithm>
-#include <bitset>
 
 namespace brv {
 namespace {
 
 constexpr std::size_t kCachedChains = 32;
-constexpr std::uint32_t kFatBytesUsed = 6144;
+// FAT lets a directory hold at most 65536 entries of 32 bytes; a chain that
+// runs on past them is read no further as a directory.
+constexpr std::uint64_t kDirectoryBytes = 65536 * 32;
+// The FAT is read in pieces, so that one the boot sector makes huge costs
+// no more memory than the image file holds of it.
+constexpr std::uint64_t kFatPiece = 64 * 1024;
 
 // The part of `length` bytes from `offset` that the image holds.
 Block read_held(const Volume& volume, std::uint64_t offset, std::uint32_t length) {
@@ -18,48 +22,105 @@ Block read_held(const Volume& volume, std::uint64_t offset, std::uint32_t length
   return block;
 }
 
+// The first FAT copy, as far as the data area needs it, it reaches and the
+// image holds it: the first piece always, later ones while the image holds
+// something of them. What the image lacks inside a piece reads as 0, a
+// free entry.
+std::vector<std::uint8_t> read_fat(const Volume& volume, std::uint64_t offset, std::uint64_t wanted) {
+  std::vector<std::uint8_t> fat;
+  for (std::uint64_t at = 0; at < wanted; at += kFatPiece) {
+    const std::uint64_t piece = std::min(kFatPiece, wanted - at);
+    if (at > 0 && volume.held(offset + at, piece) == 0) break;
+    fat.resize(static_cast<std::size_t>(at + piece));
+    volume.read(offset + at, std::span(fat).subspan(static_cast<std::size_t>(at)));
+  }
+  return fat;
+}
+
 }  // namespace
 
 ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
     : is_open_(true), geometry_(geometry), volume_(std::move(volume)) {
-  // Entries past 0xFF6 never name a data cluster, so a FAT larger than
-  // their 6 KiB is read no further.
-  std::vector<std::uint8_t> fat(std::min<std::uint32_t>(geometry_.fat_bytes(), kFatBytesUsed));
-  volume_.read(geometry_.fat_offset(), fat);
   // The data area ends with the volume's sectors as the boot sector counts
   // them; clusters past it belong to no file. Without a count that leaves a
   // data area, it ends with the image, its last cluster counted even where
   // the image ends inside it.
-  std::uint32_t last = geometry_.last_cluster_before(std::uint64_t{geometry_.total_sectors} *
-                                                     geometry_.bytes_per_sector);
+  Cluster last = geometry_.last_cluster_before(std::uint64_t{geometry_.total_sectors} *
+                                               geometry_.bytes_per_sector);
   if (last < 2) last = geometry_.last_cluster_before(volume_.size() + geometry_.cluster_size() - 1);
-  fat_ = Fat12(std::move(fat), last);
+  const FatWidth width = fat_width_for(last - 1);
+  const std::uint64_t wanted = std::min(geometry_.fat_bytes(), fat_bytes_for(width, last));
+  fat_ = FatTable(width, read_fat(volume_, geometry_.fat_offset(), wanted), last);
 }
 
 void ImageState::close() { *this = ImageState(); }
 
-ImageState::Chain ImageState::chain(Cluster start) const {
+Cluster ImageState::first_cluster(const DirEntry& entry) const {
+  if (fat_.width() != FatWidth::fat32) return entry.cluster_low;
+  return (Cluster{entry.cluster_high} << 16) | entry.cluster_low;
+}
+
+ImageState::Chain ImageState::chain(Cluster start, std::uint64_t limit) const {
   for (auto it = chains_.begin(); it != chains_.end(); ++it) {
-    if (it->start == start) {
+    if (it->start != start) continue;
+    if (it->whole || it->clusters->size() >= limit) {
       chains_.splice(chains_.begin(), chains_, it);
       return chains_.front().clusters;
     }
+    cached_clusters_ -= it->clusters->size();
+    chains_.erase(it);
+    break;
   }
   auto clusters = std::make_shared<std::vector<Cluster>>();
-  if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start)) {
-    std::bitset<4096> seen;
+  bool whole = true;
+  if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start) && limit > 0) {
+    if (passed_.empty()) passed_.resize(std::size_t{fat_.highest_data_cluster()} + 1);
     Cluster c = start;
     while (true) {
       clusters->push_back(c);
-      seen.set(c);
+      passed_[c] = true;
       const auto next = fat_.entry(c);
-      if (!next || !fat_.is_data_cluster(*next) || seen.test(*next)) break;
+      if (!next || !fat_.is_data_cluster(*next) || passed_[*next]) break;
+      if (clusters->size() >= limit) {
+        whole = false;
+        break;
+      }
       c = *next;
     }
+    for (const Cluster passed : *clusters) passed_[passed] = false;
   }
-  chains_.push_front(CachedChain{start, clusters});
-  if (chains_.size() > kCachedChains) chains_.pop_back();
+  chains_.push_front(CachedChain{start, clusters, whole});
+  cached_clusters_ += clusters->size();
+  // The cache keeps at most two chains' worth of the whole data area: a
+  // directory's and a file's inside it, however long.
+  const std::uint64_t bound = 2 * (std::uint64_t{fat_.highest_data_cluster()} + 1);
+  while (chains_.size() > 1 && (chains_.size() > kCachedChains || cached_clusters_ > bound)) {
+    cached_clusters_ -= chains_.back().clusters->size();
+    chains_.pop_back();
+  }
   return chains_.front().clusters;
+}
+
+ImageState::Chain ImageState::file_chain(const DirEntry& entry) const {
+  const std::uint32_t size = geometry_.cluster_size();
+  const std::uint64_t needed = size == 0 ? 0 : (std::uint64_t{entry.size} + size - 1) / size;
+  return chain(first_cluster(entry), needed);
+}
+
+std::uint64_t ImageState::directory_cluster_limit() const {
+  const std::uint32_t size = geometry_.cluster_size();
+  return size == 0 ? 0 : (kDirectoryBytes + size - 1) / size;
+}
+
+ImageState::Chain ImageState::directory_clusters(Cluster dir) const {
+  if (!is_root_directory(dir)) return chain(dir, directory_cluster_limit());
+  if (root_is_chain()) return chain(geometry_.root_cluster, directory_cluster_limit());
+  return std::make_shared<const std::vector<Cluster>>();
+}
+
+bool ImageState::directory_lost(Cluster dir) const {
+  if (is_root_directory(dir) && !root_is_chain()) return false;
+  return directory_clusters(dir)->empty();
 }
 
 Block ImageState::cluster_block(Cluster cluster) const {
@@ -75,13 +136,13 @@ bool ImageState::cluster_has_read_error(Cluster cluster) const {
 }
 
 std::optional<Block> ImageState::read_block(Cluster cluster, std::uint32_t index) const {
-  if (is_root_directory(cluster)) {
+  if (is_root_directory(cluster) && !root_is_chain()) {
     if (index >= geometry_.root_sector_count()) return std::nullopt;
     const std::uint32_t size = geometry_.bytes_per_sector;
     return read_held(volume_, geometry_.root_offset() + std::uint64_t{index} * size, size);
   }
-  const Chain clusters = chain(cluster);
-  if (index >= clusters->size()) return std::nullopt;
+  const Chain clusters = directory_clusters(cluster);
+  if (index >= clusters->size() || index >= directory_cluster_limit()) return std::nullopt;
   return cluster_block((*clusters)[index]);
 }
 

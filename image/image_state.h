@@ -8,7 +8,8 @@
 
 #include "disk/volume.h"
 #include "image/cluster.h"
-#include "image/fat12.h"
+#include "image/dir_entry.h"
+#include "image/fat_table.h"
 #include "image/geometry.h"
 
 namespace brv {
@@ -20,8 +21,8 @@ struct Block {
   std::uint32_t size = 0;
 };
 
-// The open FAT12 file system of an image, read-only; a default one is
-// closed.
+// The open FAT12, FAT16 or FAT32 file system of an image, read-only; a
+// default one is closed.
 class ImageState {
  public:
   ImageState() = default;
@@ -31,16 +32,37 @@ class ImageState {
   bool is_open() const { return is_open_; }
   const DiskGeometry& geometry() const { return geometry_; }
   const Volume& volume() const { return volume_; }
+  FatWidth fat_width() const { return fat_.width(); }
+  // The highest cluster that can hold data; 1 when none can.
+  Cluster highest_data_cluster() const { return fat_.highest_data_cluster(); }
   void close();
 
-  // Block `index` of a directory: a root sector for cluster 0 or 1, else the
-  // index-th cluster of the chain that starts at `cluster`.
+  // The first cluster an entry names: FAT32 keeps its high 16 bits in a
+  // word that FAT12 and FAT16 leave to other uses.
+  Cluster first_cluster(const DirEntry& entry) const;
+
+  // Block `index` of a directory: for cluster 0 or 1 the root's, a sector
+  // of FAT12's and FAT16's root area or a cluster of FAT32's root chain;
+  // else the index-th cluster of the chain that starts at `cluster`.
   std::optional<Block> read_block(Cluster cluster, std::uint32_t index) const;
+  // The clusters a directory takes: none for the root area of FAT12 and
+  // FAT16, FAT32's root chain for cluster 0 or 1; no more than its 65536
+  // entries take, the most FAT allows a directory.
+  using Chain = std::shared_ptr<const std::vector<Cluster>>;
+  Chain directory_clusters(Cluster dir) const;
+  // Whether a directory that lives in clusters has none on the disk: a
+  // sub-directory's, or FAT32's root, whose first cluster holds no data.
+  bool directory_lost(Cluster dir) const;
   // The clusters of a file's chain, in order: none for a start cluster that
   // holds no data (0, 1, or beyond the FAT), and bounded by the FAT's end
   // markers, by a cluster outside the FAT and by the first repeated cluster.
-  using Chain = std::shared_ptr<const std::vector<Cluster>>;
-  Chain chain(Cluster start) const;
+  // The walk stops after `limit` clusters; a chain walked further before
+  // may come back longer.
+  static constexpr std::uint64_t kWholeChain = UINT64_MAX;
+  Chain chain(Cluster start, std::uint64_t limit = kWholeChain) const;
+  // The chain of an entry's data, no longer than its size needs: a file
+  // whose chain runs on through a huge FAT costs what it holds.
+  Chain file_chain(const DirEntry& entry) const;
   // One cluster's bytes (the part the image holds).
   Block cluster_block(Cluster cluster) const;
   // How many leading bytes of a cluster the image holds, without reading it.
@@ -49,18 +71,26 @@ class ImageState {
   bool cluster_has_read_error(Cluster cluster) const;
 
  private:
+  bool root_is_chain() const { return fat_.width() == FatWidth::fat32; }
+  std::uint64_t directory_cluster_limit() const;
+
   bool is_open_ = false;
   DiskGeometry geometry_;
   Volume volume_;
-  Fat12 fat_;
+  FatTable fat_;
   struct CachedChain {
     Cluster start;
     Chain clusters;
+    bool whole;  // the walk ended where the FAT says, not at its limit
   };
   // The chains walked most recently: reading a chain block by block in order
   // costs one walk, and nested walks (a file inside a directory, a directory
   // inside its parent) each keep theirs.
   mutable std::list<CachedChain> chains_;
+  mutable std::uint64_t cached_clusters_ = 0;
+  // One mark per cluster, made on the first walk and cleared after each:
+  // a walk costs its length whatever the size of the FAT.
+  mutable std::vector<bool> passed_;
 };
 
 }  // namespace brv

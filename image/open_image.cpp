@@ -10,25 +10,55 @@ namespace {
 bool power_of_two(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // Every field of the parameter block but the sector size could be a FAT's.
+// FAT12 and FAT16 give root entries and a 16-bit FAT size; FAT32 gives
+// neither (both 0) and keeps its FAT size in the 32-bit field.
 bool fields_plausible(const DiskGeometry& g) {
-  return power_of_two(g.sectors_per_cluster) && g.fat_count != 0 && g.reserved_sectors != 0 &&
-         g.root_entries != 0 && g.sectors_per_fat != 0;
+  const bool root_as_laid_out = g.fat_size_32 ? g.root_entries == 0 : g.root_entries != 0;
+  return power_of_two(g.sectors_per_cluster) && g.fat_count != 0 && g.reserved_sectors != 0 && root_as_laid_out &&
+         g.sectors_per_fat != 0;
 }
 
 bool sector_size_plausible(std::uint16_t size) { return power_of_two(size) && size >= 128 && size <= 4096; }
 
+// What the boot sector of a volume says of it.
+enum class BootBlock {
+  none,         // no parameter block a FAT would have
+  sector_size,  // a plausible block but for a sector size brv cannot read
+  readable,
+};
+
+// The one test of a parameter block. A block that is plausible but for a
+// sector size brv cannot read is refused as such; any other implausible
+// block is no block at all.
+BootBlock judge_boot_block(const DiskGeometry& g) {
+  if (!fields_plausible(g)) return BootBlock::none;
+  if ((g.bytes_per_sector & 0x1FFu) != 0) return BootBlock::sector_size;
+  return sector_size_plausible(g.bytes_per_sector) ? BootBlock::readable : BootBlock::none;
+}
+
+DiskGeometry boot_geometry(const Volume& volume) {
+  std::array<std::uint8_t, kBootRecordSize> boot{};
+  volume.read(0, boot);
+  return DiskGeometry::from_boot_record(boot);
+}
+
 }  // namespace
+
+bool holds_fat_volume(const Volume& volume) {
+  return judge_boot_block(boot_geometry(volume)) != BootBlock::none;
+}
 
 ImageOpen open_image(Volume volume, bool force_2hd) {
   if (force_2hd) return {ImageState(std::move(volume), DiskGeometry::fixed_2hd()), OpenRefusal::none, {}};
-  std::array<std::uint8_t, kBootRecordSize> boot{};
-  volume.read(0, boot);
-  const DiskGeometry g = DiskGeometry::from_boot_record(boot);
-  const bool fields = fields_plausible(g);
-  // A block that is plausible but for a sector size brv cannot read is
-  // refused as such; any other implausible block is no block at all.
-  if (fields && (g.bytes_per_sector & 0x1FFu) != 0) return {std::nullopt, OpenRefusal::sector_size, {}};
-  if (fields && sector_size_plausible(g.bytes_per_sector)) return {ImageState(std::move(volume), g), OpenRefusal::none, {}};
+  const DiskGeometry g = boot_geometry(volume);
+  switch (judge_boot_block(g)) {
+    case BootBlock::sector_size:
+      return {std::nullopt, OpenRefusal::sector_size, {}};
+    case BootBlock::readable:
+      return {ImageState(std::move(volume), g), OpenRefusal::none, {}};
+    case BootBlock::none:
+      break;
+  }
   if (const auto standard = standard_geometry_of(volume))
     return {ImageState(std::move(volume), standard->geometry), OpenRefusal::none, standard->note()};
   return {std::nullopt, OpenRefusal::not_fat, {}};

@@ -90,7 +90,7 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   // whose sectors were stored with read errors is shown whole, then noted.
   std::uint32_t remaining = e.size;
   bool read_error = false;
-  const auto chain = image.chain(e.first_cluster);
+  const auto chain = image.file_chain(e);
   for (Cluster cluster : *chain) {
     if (remaining == 0) break;
     if (interrupting_signal() != 0) return;

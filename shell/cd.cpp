@@ -49,7 +49,7 @@ CommandOutcome command_cd(Session& session, const TypedLine& line) {
   if (name == "..") {
     session.cwd.leave();
   } else {
-    session.cwd.enter(found->first_cluster, std::move(name));
+    session.cwd.enter(session.image.first_cluster(*found), std::move(name));
   }
   return CommandOutcome::prompt;
 }

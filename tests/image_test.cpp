@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "image/dir_entry.h"
 #include "image/dir_walk.h"
-#include "image/fat12.h"
+#include "image/fat_table.h"
 #include "image/geometry.h"
 #include "image/image_state.h"
 #include "disk/dcu.h"
@@ -148,6 +148,32 @@ TEST(Geometry, ReadsTheValuesOfTheParameterBlock) {
   boot[19] = 0xD0;
   boot[20] = 0x04;  // 1232: the 32-bit total is not read
   EXPECT_EQ(DiskGeometry::from_boot_record(boot).total_sectors, 1232u);
+  EXPECT_FALSE(g.fat_size_32);
+  EXPECT_EQ(g.root_cluster, 0xEEEEEEEEu);
+}
+
+// FAT32 keeps its FAT size in 32 bits at 0x24 where the 16-bit one is 0,
+// and its root's first cluster at 0x2C.
+TEST(Geometry, ReadsFat32sFatSizeAndRootCluster) {
+  std::array<std::uint8_t, kBootRecordSize> boot{};
+  boot[11] = 0x00;
+  boot[12] = 0x02;
+  boot[14] = 32;  // reserved sectors
+  boot[16] = 2;   // FAT copies
+  boot[36] = 0x21;
+  boot[37] = 0x43;
+  boot[38] = 0x65;
+  boot[39] = 0x87;
+  boot[44] = 0x05;
+  boot[47] = 0x10;
+  const DiskGeometry g = DiskGeometry::from_boot_record(boot);
+  EXPECT_TRUE(g.fat_size_32);
+  EXPECT_EQ(g.sectors_per_fat, 0x87654321u);
+  EXPECT_EQ(g.root_cluster, 0x10000005u);
+  EXPECT_EQ(g.fat_bytes(), 0x87654321ull * 512);
+  EXPECT_EQ(g.root_sector_count(), 0u);
+  // Past 32 bits: two such FATs behind 32 reserved sectors.
+  EXPECT_EQ(g.data_offset(), 32u * 512 + 2 * 0x87654321ull * 512);
 }
 
 // Where the areas of the disk begin, worked out by hand for the common
@@ -417,11 +443,11 @@ TEST(RootBlock, OneBlockPerRootSector) {
 
 // --- FAT12 entries and chains ---------------------------------------------
 
-TEST(Fat12, TwelveBitEntries) {
+TEST(FatTable, TwelveBitEntries) {
   // Entries 0 and 1 are the media marks; 2 = 0x003, 3 = 0x004 from the bytes
   // 0x03 0x40 0x00; 4 = 0xABC, 5 = 0xDEF use every nibble.
   const Bytes bytes = {0xF0, 0xFF, 0xFF, 0x03, 0x40, 0x00, 0xBC, 0xFA, 0xDE};
-  const Fat12 fat(bytes, 0xFF6);
+  const FatTable fat(FatWidth::fat12, bytes, 0xFF6);
   EXPECT_EQ(fat.entry(0), 0xFF0);
   EXPECT_EQ(fat.entry(1), 0xFFF);
   EXPECT_EQ(fat.entry(2), 0x003);
@@ -432,7 +458,7 @@ TEST(Fat12, TwelveBitEntries) {
   EXPECT_FALSE(fat.entry(0xFFF));
 
   // An entry needs both of its bytes inside the FAT.
-  const Fat12 cut(Bytes(bytes.begin(), bytes.begin() + 8), 0xFF6);
+  const FatTable cut(FatWidth::fat12, Bytes(bytes.begin(), bytes.begin() + 8), 0xFF6);
   EXPECT_EQ(cut.entry(4), 0xABC);
   EXPECT_FALSE(cut.entry(5));
 
@@ -442,17 +468,17 @@ TEST(Fat12, TwelveBitEntries) {
   EXPECT_TRUE(fat.is_data_cluster(5));
   EXPECT_FALSE(fat.is_data_cluster(6));
 
-  const Fat12 big(Bytes(6144, 0), 0xFFF);
+  const FatTable big(FatWidth::fat12, Bytes(6144, 0), 0xFFF);
   EXPECT_TRUE(big.is_data_cluster(0xFF6));
   EXPECT_FALSE(big.is_data_cluster(0xFF7));
   EXPECT_FALSE(big.is_data_cluster(0xFF8));
   EXPECT_FALSE(big.is_data_cluster(0xFFF));
 
   // Nor is a cluster past the end of the data area, whatever the FAT holds.
-  const Fat12 small(Bytes(6144, 0), 1221);
+  const FatTable small(FatWidth::fat12, Bytes(6144, 0), 1221);
   EXPECT_TRUE(small.is_data_cluster(1221));
   EXPECT_FALSE(small.is_data_cluster(1222));
-  EXPECT_FALSE(Fat12(Bytes(6144, 0), 1).is_data_cluster(2));
+  EXPECT_FALSE(FatTable(FatWidth::fat12, Bytes(6144, 0), 1).is_data_cluster(2));
 }
 
 // A chain ends where FAT12 says it does: at a free entry, at 1, at the bad
@@ -532,6 +558,7 @@ TEST(Chain, EndsAtTheLastClusterOfTheDisk) {
   struct Row {
     const char* what;
     std::uint32_t declared;  // the boot sector's total; 0: none
+    bool in_32bit_field;     // the 16-bit count 0 and the total in the 32-bit one
     bool force_2hd;
     std::uint16_t start;
     std::vector<int> blocks;
@@ -539,12 +566,13 @@ TEST(Chain, EndsAtTheLastClusterOfTheDisk) {
   // 1232 sectors hold clusters 2 to 1222; the file goes on for 200 more
   // sectors, each cluster marked with its number.
   const Row rows[] = {
-      {"start past the disk", 1232, false, 1300, {}},
-      {"start at the last cluster", 1232, false, 1222, {1222}},
-      {"next past the disk", 1232, false, 1220, {1220, 1221, 1222}},
-      {"32-bit count", 70000, false, 1300, {1300, 1301, 1302}},
-      {"no count: the image's end", 0, false, 1300, {1300, 1301, 1302}},
-      {"-2 over a larger count", 70000, true, 1300, {}},
+      {"start past the disk", 1232, false, false, 1300, {}},
+      {"start at the last cluster", 1232, false, false, 1222, {1222}},
+      {"next past the disk", 1232, false, false, 1220, {1220, 1221, 1222}},
+      {"32-bit count", 1432, true, false, 1300, {1300, 1301, 1302}},
+      {"32-bit count short of the image", 1232, true, false, 1300, {}},
+      {"no count: the image's end", 0, false, false, 1300, {1300, 1301, 1302}},
+      {"-2 over a larger count", 70000, false, true, 1300, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -553,6 +581,11 @@ TEST(Chain, EndsAtTheLastClusterOfTheDisk) {
     for (std::uint16_t c = 1220; c < 1302; ++c) disk.set_fat(c, static_cast<std::uint16_t>(c + 1));
     disk.set_fat(1302, 0xFFF);
     disk.declare_total_sectors(row.declared);
+    if (row.in_32bit_field) {
+      put16(disk.bytes(), 19, 0);
+      put16(disk.bytes(), 32, static_cast<std::uint16_t>(row.declared));
+      put16(disk.bytes(), 34, static_cast<std::uint16_t>(row.declared >> 16));
+    }
 
     ImageRig rig;
     ASSERT_TRUE(rig.open("A.IMG", disk.image(), {row.force_2hd, false}));
@@ -774,7 +807,7 @@ TEST(DirWalk, SlotsBeyondTheImageEndReadAsEmpty) {
   EXPECT_EQ(seen[1].size, 0x01020304u);
   EXPECT_EQ(seen[2].dotted_name(), "C.TXT");
   EXPECT_EQ(seen[2].size, 0u);
-  EXPECT_EQ(seen[2].first_cluster, 0);
+  EXPECT_EQ(seen[2].cluster_low, 0);
   EXPECT_EQ(seen[2].date, 0);
 
   // A sub-directory whose cluster the file does not hold at all.
@@ -796,7 +829,8 @@ TEST(DirEntry, DecodesTheSlot) {
   EXPECT_EQ(e->attribute, 0x21);
   EXPECT_EQ(e->date, 0xABCD);
   EXPECT_EQ(e->time, 0x8765);
-  EXPECT_EQ(e->first_cluster, 0xFEDC);
+  EXPECT_EQ(e->cluster_low, 0xFEDC);
+  EXPECT_EQ(e->cluster_high, 0);
   EXPECT_EQ(e->size, 0x89ABCDEFu);
   EXPECT_FALSE(e->is_directory());
   EXPECT_FALSE(e->is_dot_entry());

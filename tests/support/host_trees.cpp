@@ -22,8 +22,9 @@ std::map<std::string, TreeEntry> tree_of(const std::string& root) {
   return out;
 }
 
-int run_mcopy(const std::vector<std::string>& args, const std::string& dir, const std::string& locale) {
-  std::vector<std::string> all = {"mcopy"};
+int run_mtools(const std::string& command, const std::vector<std::string>& args, const std::string& dir,
+               const std::string& locale) {
+  std::vector<std::string> all = {command};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
@@ -35,7 +36,7 @@ int run_mcopy(const std::vector<std::string>& args, const std::string& dir, cons
   envp.push_back(nullptr);
   write_text(dir + "/mtoolsrc", "");
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "mcopy", nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  if (posix_spawnp(&pid, command.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
