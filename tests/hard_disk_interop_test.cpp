@@ -187,9 +187,9 @@ TEST(HardDiskInterop, TheHeadingListsTheTableAndPnTakesOneVolume) {
   const ProcessResult listed = brv_in_utc({image}, "dir\nclose\nclose\n");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("PC-98 partition table:\n"
-                            "   1  MS-DOS 6.20       FAT16          5.4 MiB  active\n"
-                            "   2  PC-UX             PC-UX          0.3 MiB  sleeping\n"
-                            "   3  データ            FAT12          1.3 MiB  active\n"
+                            "   1  MS-DOS 6.20       FAT16            5.3 MiB  active\n"
+                            "   2  PC-UX             PC-UX            0.3 MiB  sleeping\n"
+                            "   3  データ            FAT12            1.3 MiB  active\n"
                             "Volume 1 of 3: MS-DOS 6.20\n"),
             std::string::npos)
       << listed.out;
@@ -264,7 +264,7 @@ TEST(HardDiskInterop, AnIbmMbrDiskGivesItsPrimaryAndLogicalVolumes) {
   const std::string dir = make_temp_dir();
   MbrDiskSpec spec;
   MbrPartition primary;
-  primary.bytes = fat_volume(dir, "P", 8192, {"-F", "16", "-S", "512"});
+  primary.bytes = fat_volume(dir, "P", 8192, {"-F", "16", "-S", "512", "-s", "1"});
   primary.first_sector = 63;
   primary.sector_count = 8192 * 2;
   primary.type = 0x06;
