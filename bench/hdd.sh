@@ -6,7 +6,7 @@
 # BRV defaults to build/brv, REPETITIONS to 5. Builds one HDI image (512-byte
 # sectors, 8 heads, 17 sectors a track) holding a PC-98 partition table and
 # one FAT16 partition of about 200 MB with 1024-byte logical sectors, as NEC
-# DOS formats them, filled by mcopy with about 150 MB of files in
+# DOS formats them, filled by mcopy with about 130 MB of files in
 # sub-directories; then times, in turns within each repetition, `brv -e` of
 # the image against `mcopy -s -m -i disk.hdi@@OFFSET` of the partition, each
 # into a fresh directory. The trees are checked to be equal once.
@@ -25,7 +25,7 @@ done
 
 export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
 : >"$WORK/mtoolsrc"
 export MTOOLSRC=$WORK/mtoolsrc
 cd "$WORK"
@@ -68,7 +68,7 @@ mcopy -s -m -i part.img src/* ::
   printf '\x00\x00'; le16 1
   printf "\\x$(printf %02x $((SPT - 1)))\\x$(printf %02x $((HEADS - 1)))"; le16 $PART_CYLS
   printf 'MS-DOS 6.20     '
-  head -c $((CYL_BYTES - 2 * SECTOR - 32)) /dev/zero
+  head -c $((CYL_BYTES - SECTOR - 32)) /dev/zero
   cat part.img
 } >disk.hdi
 rm part.img
