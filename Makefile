@@ -1,7 +1,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all brv demo test asan clean
+.PHONY: all brv demo test install asan clean
 
 all: brv
 
@@ -17,6 +18,12 @@ demo: brv
 test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# bin/brv, share/man/man1/brv.1 and share/bash-completion/completions/brv
+# under $(DESTDIR)$(PREFIX); the files written are listed in
+# $(BUILD)/install_manifest.txt.
+install: brv
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
