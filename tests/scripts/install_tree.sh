@@ -75,7 +75,7 @@ fi
 # The completion.
 completion=$ROOT/share/bash-completion/completions/brv
 mkdir "$WORK/images" "$WORK/images/sub" "$WORK/images/dir.d"
-touch "$WORK/images/"{a.HDM,b.d88,c.Txt,d.Dcu,e.NhD,noext,f.hdm.bak,'with space.vhd',日本語.hdi,x.2hd}
+touch "$WORK/images/"{'g*.fdi',a.HDM,b.d88,c.Txt,d.Dcu,e.NhD,noext,f.hdm.bak,'with space.vhd',日本語.hdi,x.2hd}
 
 # complete WORD...: what the completion offers for the last word, sorted.
 complete_words() {
@@ -102,7 +102,7 @@ while IFS='|' read -r typed want; do
   want=$(printf '%b' "$want")
   [[ $got == "$want" ]] || fail "completing '$typed':"$'\n'"$got"$'\n'"want:"$'\n'"$want"
 done <<'ROWS'
-brv |a.HDM\nb.d88\nd.Dcu\ndir.d\ne.NhD\nsub\nwith space.vhd\nx.2hd\n日本語.hdi
+brv |a.HDM\nb.d88\nd.Dcu\ndir.d\ne.NhD\ng*.fdi\nsub\nwith space.vhd\nx.2hd\n日本語.hdi
 brv -n a|a.HDM
 brv c|
 brv no|
