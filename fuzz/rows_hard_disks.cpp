@@ -326,8 +326,8 @@ void add_mbr(std::vector<CorpusRow>& rows) {
     // record: more than the chain is followed for.
     MbrDiskSpec many;
     many.primaries.push_back({{}, 1, 4, 0x83, false});
-    FatBuilder fat({512, 1, 1, 1, 16, 1, 1, 0xF8});
-    const Bytes boot = trimmed(fat.image());
+    Bytes boot = tiny_volume("B");
+    boot.resize(512);
     for (std::uint32_t i = 0; i < 100; ++i) many.logicals.push_back({boot, 6 + 2 * i, 1, 0x01, false});
     rows.push_back({"mbr-extended-chain-100-long", testing::mbr_disk(many).bytes});
     // A chain of 300 records holding no partition, each linking to the next.
