@@ -22,7 +22,7 @@ constexpr std::size_t kSlotSize = 12;
 
 // One slot of the sector table.
 constexpr std::size_t kSlotC = 0;        // 1  cylinder; 0xFF: the slot is unused
-constexpr std::size_t kSlotH = 1;        // 1  head
+// 1: 1  head, not read: the slot's track gives it
 constexpr std::size_t kSlotR = 2;        // 1  sector number
 constexpr std::size_t kSlotN = 3;        // 1  size code: 128 << N bytes
 constexpr std::size_t kSlotFill = 4;     // 1  the byte an unstored sector is made of

@@ -369,6 +369,7 @@ std::vector<CorpusRow> image_rows() {
   add_d88_nfd_rows(rows);
   add_dcu_and_dump_rows(rows);
   add_fat_width_rows(rows);
+  add_hard_disk_rows(rows);
   return rows;
 }
 

@@ -111,6 +111,7 @@ void FatBuilder::set_fat(std::uint16_t cluster, std::uint16_t value) {
   for (std::uint8_t copy = 0; copy < g_.fat_count; ++copy) {
     const std::size_t base = (g_.reserved_sectors + std::size_t{copy} * g_.sectors_per_fat) * g_.bytes_per_sector;
     const std::size_t at = base + 3u * cluster / 2u;
+    if (at + 1 >= disk_.size()) throw std::out_of_range("set_fat: the FAT entry lies past the disk");
     if (cluster & 1u) {
       disk_[at] = static_cast<std::uint8_t>((disk_[at] & 0x0F) | ((value & 0x0F) << 4));
       disk_[at + 1] = static_cast<std::uint8_t>(value >> 4);
