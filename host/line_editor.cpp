@@ -246,8 +246,10 @@ std::unique_ptr<EditlineEditor> EditlineEditor::open(StdinSource& in, bool termi
   el_set(el, EL_SIGNAL, 0);
   el_set(el, EL_PROMPT, prompt_of);
   el_set(el, EL_GETCFN, read_character);
-  el_set(el, EL_ADDFN, "brv-complete", "Complete the word before the cursor", complete_word);
-  el_set(el, EL_BIND, "^I", "brv-complete", nullptr);
+  // The wide calls keep the name and the help as given; the narrow ones copy
+  // them, and libedit never frees the copies.
+  el_wset(el, EL_ADDFN, L"brv-complete", L"Complete the word before the cursor", complete_word);
+  el_wset(el, EL_BIND, L"^I", L"brv-complete", nullptr);
   el_source(el, nullptr);
   return std::unique_ptr<EditlineEditor>(new EditlineEditor(std::move(state)));
 }
