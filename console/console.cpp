@@ -38,9 +38,17 @@ Console::Console(OutputSink& out, InputSource& in, bool terminal_is_sjis)
 
 Console::~Console() { finish(); }
 
+void Console::put(std::string_view bytes) {
+  if (capture_ != nullptr) {
+    capture_->append(bytes);
+  } else {
+    out_.write(bytes);
+  }
+}
+
 void Console::emit(std::string_view bytes) {
-  out_.write(bytes);
-  if (out_.is_terminal()) out_.flush();
+  put(bytes);
+  if (capture_ == nullptr && out_.is_terminal()) out_.flush();
 }
 
 void Console::print(std::string_view cp932) {
@@ -70,7 +78,7 @@ void Console::release_pending() {
   if (convert_ && decoder_.pending()) {
     scratch_.clear();
     decoder_.finish(scratch_);
-    out_.write(scratch_);
+    put(scratch_);
   }
 }
 
@@ -124,6 +132,26 @@ void Console::pause_for_key() {
 std::optional<std::string> Console::read_line() {
   flush();
   return in_.read_line();
+}
+
+std::optional<std::string> Console::read_line(const std::function<void()>& show_prompt, LineKind kind,
+                                              LineCompleter* completer) {
+  if (editor_ == nullptr) {
+    show_prompt();
+    return read_line();
+  }
+  std::string prompt;
+  release_pending();
+  capture_ = &prompt;
+  show_prompt();
+  release_pending();
+  capture_ = nullptr;
+  flush();
+  return editor_->edit(prompt, kind, completer);
+}
+
+std::string Console::shown(std::string_view cp932) const {
+  return convert_ ? cp932_to_utf8(cp932) : std::string(cp932);
 }
 
 std::string Console::to_image(std::string_view typed) const {

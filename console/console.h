@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdarg>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/codec.h"
 
@@ -35,6 +37,41 @@ class InputSource {
   virtual bool is_terminal() const { return false; }
 };
 
+// What Tab offers at the cursor: the words that could stand from
+// `word_start` (a byte offset in the text before the cursor), in the
+// terminal's codeset. A word that is `whole` takes a space after it when it
+// is the only one: not a host directory's (it goes on after its '/'), nor a
+// command word that takes no argument.
+struct CompletionWord {
+  std::string text;
+  bool whole = true;
+};
+struct Completion {
+  std::size_t word_start = 0;
+  std::vector<CompletionWord> words;
+};
+
+class LineCompleter {
+ public:
+  virtual ~LineCompleter() = default;
+  // `before`: the line as typed up to the cursor.
+  virtual Completion complete(std::string_view before) = 0;
+};
+
+// Which history a line joins: the prompt's commands, kept across sessions,
+// or the answers to a question, kept for this session only.
+enum class LineKind { command, answer };
+
+// Reads a line on a terminal with editing, history and completion, after a
+// prompt it draws itself (`prompt` is in the terminal's codeset).
+class LineEditor {
+ public:
+  virtual ~LineEditor() = default;
+  // The line without its end; nullopt at the end of input or when a signal
+  // came while it was being typed.
+  virtual std::optional<std::string> edit(std::string_view prompt, LineKind kind, LineCompleter* completer) = 0;
+};
+
 // The one place where text crosses between the image's Shift-JIS and the
 // terminal's codeset. Everything handed to print() is CP932; on a UTF-8
 // terminal it is converted as a stream. Host names go through print_host()
@@ -65,6 +102,16 @@ class Console {
 
   void pause_for_key();
   std::optional<std::string> read_line();
+  // A line after a prompt that `show_prompt` prints through this console:
+  // with an editor, the editor draws the prompt and edits the line; without
+  // one, the prompt goes out as printed and the line is read as it comes.
+  std::optional<std::string> read_line(const std::function<void()>& show_prompt, LineKind kind,
+                                       LineCompleter* completer);
+  // The editor of a terminal; none (the default) for a pipe or a file.
+  void set_editor(LineEditor* editor) { editor_ = editor; }
+  bool has_editor() const { return editor_ != nullptr; }
+  // A text of the image (CP932) in the terminal's codeset.
+  std::string shown(std::string_view cp932) const;
   std::string to_image(std::string_view typed) const;
   void flush();
   void cursor_hidden(bool hidden) { out_.cursor_hidden(hidden); }
@@ -76,6 +123,8 @@ class Console {
 
  private:
   void emit(std::string_view bytes);
+  // Writes to the output, or to the text being captured for the editor.
+  void put(std::string_view bytes);
   // Writes a lead byte still waiting for its trail byte as it is.
   void release_pending();
 
@@ -84,6 +133,8 @@ class Console {
   bool convert_;
   Cp932Decoder decoder_;
   std::string scratch_;
+  LineEditor* editor_ = nullptr;
+  std::string* capture_ = nullptr;
 };
 
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

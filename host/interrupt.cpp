@@ -10,7 +10,11 @@ namespace {
 
 volatile sig_atomic_t g_signal = 0;
 
-void on_signal(int sig) { g_signal = sig; }
+// Ctrl-C never hides a signal that ends the run from the prompt, which
+// takes SIGINT as "stop the command".
+void on_signal(int sig) {
+  if (sig != SIGINT || g_signal == 0) g_signal = sig;
+}
 
 }  // namespace
 

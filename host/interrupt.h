@@ -5,7 +5,9 @@ namespace brv {
 // A signal that ends the run (SIGINT, SIGTERM, SIGHUP, SIGPIPE) is caught
 // and only noted: slow calls return early, the work in hand stops at its
 // next step (a file being written is removed), standard output is flushed,
-// and the driver then ends the process by the same signal.
+// and the driver then ends the process by the same signal. At the prompt of
+// a terminal, SIGINT stops only the command in hand: the prompt clears it
+// and goes on. A SIGINT noted after another signal leaves that one noted.
 void install_interrupt_handlers();
 
 // The signal noted, or 0.

@@ -83,12 +83,17 @@ bool StdinSource::fill(int wait_ms) {
     if (poll(&ready, 1, wait_ms) <= 0) return false;
   }
   char chunk[4096];
-  // EINTR is not retried: the signal ends the run.
-  const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+  ssize_t n = 0;
+  // EINTR is retried only when no signal that stops the work was noted.
+  do {
+    n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+  } while (n < 0 && errno == EINTR && interrupting_signal() == 0);
   if (n <= 0) return false;
   buffer_.assign(chunk, static_cast<std::size_t>(n));
   return true;
 }
+
+int StdinSource::read_byte() { return take(); }
 
 int StdinSource::take() { return fill(-1) ? static_cast<unsigned char>(buffer_[at_++]) : -1; }
 

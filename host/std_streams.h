@@ -44,6 +44,9 @@ class StdinSource : public InputSource {
   // `codeset`. From a pipe or a file, one byte. Returns the key's first byte.
   int read_key(KeyCodeset codeset) override;
   bool is_terminal() const override { return terminal_; }
+  // The next byte as it comes, for a line editor; -1 at the end of input or
+  // when a signal came.
+  int read_byte();
 
  private:
   // Makes an unread byte ready: false at the end of input, when a signal

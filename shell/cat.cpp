@@ -39,7 +39,7 @@ class PagedPrinter {
 
   // Everything up to the next pause goes out in one piece.
   void bytes(std::string_view text) {
-    while (!text.empty()) {
+    while (!text.empty() && interrupting_signal() == 0) {
       std::size_t cut = text.size();
       bool page_full = false;
       for (std::size_t at = 0;;) {
@@ -71,6 +71,11 @@ class PagedPrinter {
   // it on the same line, and its "\r\033[K" would erase it. A page's pause
   // always comes after a line end.
   void end_of_file() {
+    // Stopped, the text ends where it was cut, on a line of its own.
+    if (interrupting_signal() != 0) {
+      if (!at_line_start_) console_.print("\n");
+      return;
+    }
     if (!at_line_start_) bytes("\n");
     if (lines_ != 0) {
       console_.pause_for_key();

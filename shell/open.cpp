@@ -2,6 +2,7 @@
 
 #include "host/home_path.h"
 #include "shell/command.h"
+#include "shell/completion.h"
 #include "shell/wide_listing.h"
 
 namespace brv {
@@ -17,9 +18,9 @@ constexpr std::string_view kHint = "?filenameでファイルの検索（ワイ�
 CommandOutcome command_open(Session& session, const TypedLine&) {
   Console& console = session.console;
   console.print_text_line(kHint);
+  ShellCompleter completer(session, ShellCompleter::Place::host_path);
   while (true) {
-    console.print("File name:");
-    const auto answer = console.read_line();
+    const auto answer = console.read_line([&] { console.print("File name:"); }, LineKind::answer, &completer);
     if (!answer) {
       if (console.input_is_terminal()) console.print("\n");
       return CommandOutcome::prompt;

@@ -1,16 +1,34 @@
 #include "shell/run_image.h"
 
+#include <csignal>
+
 #include "host/interrupt.h"
 #include "shell/batch_extract.h"
 #include "shell/command_table.h"
+#include "shell/completion.h"
 
 namespace brv {
+namespace {
+
+// Ctrl-C on a terminal stops the line or the command in hand and gives the
+// prompt again; any other signal, or one while a script is read, ends the run.
+bool stopped_by_ctrl_c(const Console& console) {
+  if (interrupting_signal() != SIGINT || !console.input_is_terminal()) return false;
+  clear_interrupt();
+  return true;
+}
+
+}  // namespace
 
 RunOutcome run_prompt(Session& session) {
   Console& console = session.console;
+  ShellCompleter completer(session, ShellCompleter::Place::prompt);
   while (true) {
-    session.cwd.print_prompt(console);
-    auto typed = console.read_line();
+    auto typed = console.read_line([&] { session.cwd.print_prompt(console); }, LineKind::command, &completer);
+    if (!typed && stopped_by_ctrl_c(console)) {
+      console.print("\n");
+      continue;
+    }
     if (!typed) {
       // The end of input acts as `end`.
       if (console.input_is_terminal()) console.print("\n");
@@ -24,7 +42,7 @@ RunOutcome run_prompt(Session& session) {
     line.argument_at = star == std::string_view::npos ? command->pattern.size() : star;
     switch (command->handler(session, line)) {
       case CommandOutcome::prompt:
-        if (interrupting_signal() != 0) {
+        if (interrupting_signal() != 0 && !stopped_by_ctrl_c(console)) {
           session.image.close();
           return RunOutcome::ended;
         }

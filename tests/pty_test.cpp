@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
+#include "tests/support/wide_fat_builder.h"
 
 namespace brv::testing {
 namespace {
@@ -99,6 +102,14 @@ class PtyRun {
   bool line_mode_with_echo() {
     struct termios mode {};
     return tcgetattr(slave_, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+  }
+
+  // What a shell does to the terminal while a job it stopped waits.
+  void set_line_mode() {
+    struct termios mode {};
+    ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+    mode.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &mode), 0);
   }
 
   void type(const std::string& bytes) {
@@ -198,17 +209,19 @@ TEST_P(PauseKey, TakesTheWholeKeyAndTheNextCommandRunsAsTyped) {
   const auto listed = run.until("A.IMG\\>");
   ASSERT_TRUE(listed) << run.raw_output();
   EXPECT_EQ(*listed, rest);
-  EXPECT_TRUE(run.line_mode_with_echo());
 
-  // Typed after the pause, the line is echoed; typed in one-key mode, not.
+  // Typed in one-key mode or after the pause, the line reaches the prompt
+  // whole; the line editor shows it as it takes it.
   if (!c.with_next_line) run.type("help\n");
   const auto helped = run.until("A.IMG\\>");
   ASSERT_TRUE(helped) << "the next command did not run as typed:\n" << run.raw_output();
-  EXPECT_EQ(*helped, (c.with_next_line ? "" : "help\n") + t(kHelpText) + "\n");
+  const bool edited = !sj;  // no Shift-JIS locale to edit in: lines as the terminal gives them
+  EXPECT_EQ(*helped, (c.with_next_line && !edited ? "" : "help\n") + t(kHelpText) + "\n");
 
   run.type("end\n");
   const int status = run.wait_end();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(run.line_mode_with_echo());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +262,8 @@ TEST(PtyNames, ControlBytesOfNamesNeverReachTheTerminal) {
 
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  for (const char* line : {"dir\n", "copy * out\n", "cd \x1B\n"}) {
+  // Ctrl-V makes the editor take the ESC as a character of the line.
+  for (const char* line : {"dir\n", "copy * out\n", "cd \x16\x1B\n"}) {
     run.type(line);
     ASSERT_TRUE(run.until("\\>")) << run.raw_output();
   }
@@ -270,20 +284,6 @@ TEST(PtyNames, ControlBytesOfNamesNeverReachTheTerminal) {
   EXPECT_NE(piped.out.find("\"" + clear + ".TXT\" "), std::string::npos) << piped.out;
 }
 
-TEST(PtySignal, CtrlCAtAPauseEndsTheRunBySigintAndPutsTheTerminalBack) {
-  std::string rest;
-  const std::string dir = folder_with_many_files(rest, false);
-  PtyRun run({"A.IMG"}, kUtf8, dir);
-  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("dir /p\n");
-  ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
-  ASSERT_TRUE(run.wait_for_mode(true));
-  run.type("\x03");
-  const int status = run.wait_end();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << "\n" << run.raw_output();
-  EXPECT_TRUE(run.line_mode_with_echo());
-}
-
 TEST(PtySignal, SigtermAtThePromptEndsTheRunBySigterm) {
   std::string rest;
   const std::string dir = folder_with_many_files(rest, false);
@@ -293,6 +293,247 @@ TEST(PtySignal, SigtermAtThePromptEndsTheRunBySigterm) {
   kill(run.pid(), SIGTERM);
   const int status = run.wait_end();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << run.raw_output();
+}
+
+// A.IMG for the editing tests: directories ｶﾅ, 漢字 and DOCS, a file
+// DOCS.TXT, a folder `outdir` beside it, and LONG.TXT of 30 lines, whose
+// cat pauses after the 20th.
+std::string editing_folder() {
+  FatBuilder disk;
+  disk.add_dir(0, sjis("ｶﾅ"));
+  disk.add_dir(0, sjis("漢字"));
+  disk.add_dir(0, "DOCS");
+  disk.add_file(0, "DOCS.TXT", "docs text\n");
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\n";
+  disk.add_file(0, "LONG.TXT", lines);
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/A.IMG", disk.image());
+  EXPECT_EQ(mkdir((dir + "/outdir").c_str(), 0755), 0);
+  return dir;
+}
+
+void end_session(PtyRun& run) {
+  run.type("end\n");
+  const int status = run.wait_end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << run.raw_output();
+  EXPECT_TRUE(run.line_mode_with_echo());
+}
+
+struct CompletionCase {
+  const char* name;
+  std::string typed;   // ends with the Enter that runs the completed line
+  std::string shown;   // what comes after it: the next prompt, or the command's output
+  std::string copied;  // a file the line copies, under the test's folder; "" for none
+};
+
+class TabCompletion : public ::testing::TestWithParam<CompletionCase> {};
+
+TEST_P(TabCompletion, CompletesTheWordAndTheLineRuns) {
+  const CompletionCase& c = GetParam();
+  const std::string dir = editing_folder();
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type(c.typed);
+  ASSERT_TRUE(run.until(c.shown)) << run.raw_output();
+  if (!c.copied.empty()) {
+    ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+    EXPECT_EQ(read_all(dir + "/" + c.copied), "docs text\n");
+  }
+  end_session(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, TabCompletion,
+    ::testing::Values(
+        CompletionCase{"HalfWidthKatakanaDirectory", "cd ｶ\t\n", "A.IMG\\ｶﾅ\\>", ""},
+        CompletionCase{"KanjiDirectory", "cd 漢\t\n", "A.IMG\\漢字\\>", ""},
+        // Lower case typed, the stored name put in: only the directory, not DOCS.TXT.
+        CompletionCase{"DirectoryOnlyAfterCd", "cd do\t\n", "A.IMG\\DOCS\\>", ""},
+        CompletionCase{"CommandWord", "he\t\n", "------- Commands -------", ""},
+        CompletionCase{"FileAfterCopyThenHostDirectory", "copy docs.t\tout\t\n", "\"DOCS.TXT\"",
+                       "outdir/DOCS.TXT"}),
+    [](const ::testing::TestParamInfo<CompletionCase>& row) { return std::string(row.param.name); });
+
+TEST(PtyEditing, SeveralWordsAreListedAndCtrlCGivesAFreshPrompt) {
+  const std::string dir = editing_folder();
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("c\t");
+  ASSERT_TRUE(run.until("cat    cd     close  copy\n")) << run.raw_output();
+  ASSERT_TRUE(run.until("A.IMG\\>c")) << "the line is shown again under the list\n" << run.raw_output();
+  run.type("\x03");
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("help\n");
+  const auto helped = run.until("A.IMG\\>");
+  ASSERT_TRUE(helped) << run.raw_output();
+  EXPECT_NE(helped->find("------- Commands -------"), std::string::npos) << run.raw_output();
+  // Ctrl-D on an empty line ends the session as `end` does.
+  run.type("\x04");
+  const int status = run.wait_end();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << run.raw_output();
+}
+
+TEST(PtyEditing, UpRecallsTheLineBeforeAndTheHistoryIsKeptAcrossSessions) {
+  const std::string dir = editing_folder();
+  const std::string home = make_temp_dir();
+  const std::vector<std::string> env = {"LC_ALL=C.UTF-8", "HOME=" + home};
+  {
+    PtyRun run({"A.IMG"}, env, dir);
+    ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+    run.type("cd DOCS\n");
+    ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
+    run.type("cd ..\n");
+    ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+    run.type("\033[A\033[A\n");  // the line before the one before: cd DOCS
+    ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
+    end_session(run);
+  }
+  const std::string saved = read_all(home + "/.local/state/brv/history");
+  // libedit's own format, a space written as \040.
+  EXPECT_NE(saved.find("cd\\040DOCS\n"), std::string::npos) << saved;
+  {
+    PtyRun run({"A.IMG"}, env, dir);
+    ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+    run.type("\033[A\033[A\n");  // end, then cd DOCS of the last session
+    ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
+    end_session(run);
+  }
+}
+
+TEST(PtyEditing, HistoryGoesUnderXdgStateHomeAndNeverFromAPipe) {
+  const std::string dir = editing_folder();
+  const std::string home = make_temp_dir();
+  const std::string state = make_temp_dir();
+  {
+    PtyRun run({"A.IMG"}, {"LC_ALL=C.UTF-8", "HOME=" + home, "XDG_STATE_HOME=" + state}, dir);
+    ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+    run.type("help\n");
+    ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+    end_session(run);
+  }
+  EXPECT_NE(read_all(state + "/brv/history").find("help\n"), std::string::npos);
+  EXPECT_NE(access((home + "/.local").c_str(), F_OK), 0);
+
+  const std::string piped_home = make_temp_dir();
+  const ProcessResult piped = run_brv({"A.IMG"}, "help\nend\n", {"LC_ALL=C.UTF-8", "HOME=" + piped_home}, dir);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_NE(access((piped_home + "/.local").c_str(), F_OK), 0);
+}
+
+struct PauseStopCase {
+  const char* name;
+  std::string command;
+  std::string not_shown;  // what would have come after the pause
+};
+
+class CtrlCAtAPause : public ::testing::TestWithParam<PauseStopCase> {};
+
+TEST_P(CtrlCAtAPause, StopsTheCommandAndTheSessionGoesOn) {
+  const PauseStopCase& c = GetParam();
+  const std::string dir = editing_folder();
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type(c.command);
+  ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
+  ASSERT_TRUE(run.wait_for_mode(true));
+  run.type("\x03");
+  const auto after = run.until("A.IMG\\>");
+  ASSERT_TRUE(after) << run.raw_output();
+  EXPECT_EQ(after->find(c.not_shown), std::string::npos) << *after;
+  run.type("cd DOCS\n");
+  ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
+  end_session(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CtrlCAtAPause,
+    ::testing::Values(PauseStopCase{"CatPage", "cat LONG.TXT\n", "line 21"},
+                      PauseStopCase{"CatEndOfAFileOfSeveral", "cat *.TXT\n", "LONG.TXT"}),
+    [](const ::testing::TestParamInfo<PauseStopCase>& row) { return std::string(row.param.name); });
+
+// A dir /p with more than 20 entries, for its pause.
+TEST(PtyEditing, CtrlCInADirPageStopsTheListing) {
+  std::string rest;
+  const std::string dir = folder_with_many_files(rest, false);
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("dir /p\n");
+  ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
+  ASSERT_TRUE(run.wait_for_mode(true));
+  run.type("\x03");
+  const auto after = run.until("A.IMG\\>");
+  ASSERT_TRUE(after) << run.raw_output();
+  EXPECT_EQ(after->find("F21"), std::string::npos) << *after;
+  run.type("help\n");
+  ASSERT_TRUE(run.until("------- Commands -------")) << run.raw_output();
+  end_session(run);
+}
+
+TEST(PtyEditing, CtrlZAndFgAtAPauseLeaveThePauseWorking) {
+  std::string rest;
+  const std::string dir = folder_with_many_files(rest, false);
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("dir /p\n");
+  ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
+  ASSERT_TRUE(run.wait_for_mode(true));
+  // No shell watches this process group, so Ctrl-Z does not stop it: the
+  // terminal is given back and taken again at once.
+  run.type("\x1A");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(run.wait_for_mode(true));
+  // Stopped from outside, with the terminal set to line mode meanwhile, as a
+  // shell does; SIGCONT sets one-key mode again.
+  kill(run.pid(), SIGSTOP);
+  run.set_line_mode();
+  kill(run.pid(), SIGCONT);
+  ASSERT_TRUE(run.wait_for_mode(true));
+  run.type("x");
+  const auto listed = run.until("A.IMG\\>");
+  ASSERT_TRUE(listed) << run.raw_output();
+  EXPECT_NE(listed->find("F25"), std::string::npos) << *listed;
+  end_session(run);
+}
+
+TEST(PtyEditing, CtrlCAtOpensQuestionKeepsTheImage) {
+  const std::string dir = editing_folder();
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("open\n");
+  ASSERT_TRUE(run.until("File name:")) << run.raw_output();
+  run.type("\x03");
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("cd DOCS\n");
+  ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
+  end_session(run);
+}
+
+// BIG.DAT: 60000 clusters of 512 bytes on a FAT16 volume that holds only a
+// few of them, so the copy takes a step per cluster for long enough to be
+// stopped in the middle.
+TEST(PtyEditing, CtrlCDuringACopyRemovesTheFileAndTheSessionGoesOn) {
+  WideLayout layout = WideLayout::fat16();
+  layout.clusters = 65000;
+  WideFatBuilder disk(layout);
+  constexpr std::uint32_t kClusters = 60000;
+  for (std::uint32_t c = 2; c < 2 + kClusters; ++c) disk.set_fat(c, c + 1 < 2 + kClusters ? c + 1 : 0xFFFF);
+  disk.add_entry(0, make_wide_entry("BIG.DAT", 0x20, 2, kClusters * 512));
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/A.IMG", disk.bytes());
+  ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
+
+  PtyRun run({"A.IMG"}, kUtf8, dir);
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  run.type("copy BIG.DAT out\n");
+  ASSERT_TRUE(run.until("\"BIG.DAT\" ")) << run.raw_output();
+  run.type("\x03");
+  ASSERT_TRUE(run.until(" interrupted; not copied.\n")) << run.raw_output();
+  ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
+  EXPECT_NE(access((dir + "/out/BIG.DAT").c_str(), F_OK), 0);
+  run.type("help\n");
+  ASSERT_TRUE(run.until("------- Commands -------")) << run.raw_output();
+  end_session(run);
 }
 
 }  // namespace
