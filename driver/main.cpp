@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/codeset.h"
+#include "console/texts.h"
 #include "driver/run.h"
 #include "host/file_search.h"
 #include "host/interrupt.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   const bool sjis = brv::terminal_is_shift_jis();
   brv::StdoutSink out;
   brv::StdinSource in;
-  brv::Console console(out, in, sjis);
+  brv::Console console(out, in, sjis, brv::user_language());
   brv::PosixHost host(!sjis);
   const std::vector<std::string> args(argv, argv + argc);
   const brv::ProgramServices services{brv::expand_image_argument, brv::is_directory, brv::path_exists,
