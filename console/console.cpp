@@ -5,12 +5,6 @@
 #include "console/terminal_name.h"
 
 namespace brv {
-namespace {
-
-constexpr std::string_view kPauseText = "準備が出来たらどれかキーを押してください...";
-
-}  // namespace
-
 std::string vformat_text(const char* format, std::va_list args) {
   std::va_list copy;
   va_copy(copy, args);
@@ -33,8 +27,8 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
-Console::Console(OutputSink& out, InputSource& in, bool terminal_is_sjis)
-    : out_(out), in_(in), convert_(!terminal_is_sjis) {}
+Console::Console(OutputSink& out, InputSource& in, bool terminal_is_sjis, Language language)
+    : out_(out), in_(in), convert_(!terminal_is_sjis), language_(language) {}
 
 Console::~Console() { finish(); }
 
@@ -123,7 +117,8 @@ void Console::print_text_line(std::string_view utf8) {
 }
 
 void Console::pause_for_key() {
-  print_text(kPauseText);
+  if (!in_.pauses_wait()) return;
+  print_text(text(TextId::pause));
   flush();
   in_.read_key(convert_ ? KeyCodeset::utf8 : KeyCodeset::shift_jis);
   print("\r\033[K");

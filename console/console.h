@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/codec.h"
+#include "console/texts.h"
 
 namespace brv {
 
@@ -35,6 +36,8 @@ class InputSource {
   // keys can be several bytes takes all of one key's bytes.
   virtual int read_key(KeyCodeset /*codeset*/) { return read_key(); }
   virtual bool is_terminal() const { return false; }
+  // Whether a pause has somebody to wait for: a person at a terminal.
+  virtual bool pauses_wait() const { return is_terminal(); }
 };
 
 // What Tab offers at the cursor: the words that could stand from
@@ -78,7 +81,7 @@ class LineEditor {
 // unchanged, and typed text reaches the image through to_image().
 class Console {
  public:
-  Console(OutputSink& out, InputSource& in, bool terminal_is_sjis);
+  Console(OutputSink& out, InputSource& in, bool terminal_is_sjis, Language language = Language::japanese);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -99,7 +102,11 @@ class Console {
   // output as CP932 would, byte for byte in either codeset.
   void print_text(std::string_view utf8);
   void print_text_line(std::string_view utf8);
+  // One of the program's own texts in the user's language, for print_text().
+  std::string_view text(TextId id) const { return text_of(id, language_); }
 
+  // Waits for a key after the pause text; when standard input is no
+  // terminal there is nobody to wait for, and nothing is written or read.
   void pause_for_key();
   std::optional<std::string> read_line();
   // A line after a prompt that `show_prompt` prints through this console:
@@ -131,6 +138,7 @@ class Console {
   OutputSink& out_;
   InputSource& in_;
   bool convert_;
+  Language language_;
   Cp932Decoder decoder_;
   std::string scratch_;
   LineEditor* editor_ = nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/codeset.h"
+#include "console/texts.h"
 #include "driver/run.h"
 #include "host/file_search.h"
 #include "host/interrupt.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   const bool sjis = brv::terminal_is_shift_jis();
   brv::StdoutSink out;
   brv::StdinSource in;
-  brv::Console console(out, in, sjis);
+  brv::Console console(out, in, sjis, brv::user_language());
   // Lines are edited only where a person types them and sees them.
   std::unique_ptr<brv::EditlineEditor> editor;
   if (in.is_terminal() && out.is_terminal()) {

@@ -36,6 +36,17 @@ Options parse_options(const std::vector<std::string>& args) {
     if (match_pattern(args[i], "-n")) o.opt_never_overwrite = true;
   for (std::size_t i = 1; i < args.size(); ++i)
     if (match_pattern(args[i], "-p*")) o.opt_volume = volume_number(args[i].substr(2));
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() <= 2 || a.compare(0, 2, "--") != 0) continue;
+    if (a == "--help") {
+      o.opt_help = true;
+    } else if (a == "--version") {
+      o.opt_version = true;
+    } else if (o.unknown_long_option.empty()) {
+      o.unknown_long_option = a;
+    }
+  }
   for (std::size_t i = 1; i < args.size(); ++i)
     if (args[i].empty() || args[i][0] != '-') o.image_arguments.push_back(args[i]);
   return o;

@@ -46,8 +46,16 @@ BatchEnd run_images(Session& session, const std::vector<std::string>& arguments,
 
 int run_program(const std::vector<std::string>& args, Console& console, Host& host,
                 const ProgramServices& services) {
-  print_banner(console);
   const Options options = parse_options(args);
+  if (!options.unknown_long_option.empty()) {
+    services.report("brv: unknown option '" + options.unknown_long_option + "'; see brv --help\n");
+    return kExitUsage;
+  }
+  if (options.opt_version) {
+    console.print("brv " BRV_VERSION "\n");
+    return kExitOk;
+  }
+  print_banner(console);
   if (options.opt_help || options.image_arguments.empty()) {
     print_usage(console);
     return options.opt_help ? kExitOk : kExitUsage;

@@ -23,7 +23,9 @@ struct ProgramServices {
 };
 
 // The whole program after start-up: banner, options, usage or one run_image
-// per image file. Returns the exit status. With -e, an image argument that
+// per image file. Returns the exit status. An unknown long option is one line
+// on standard error and status 2, before anything else; --version prints
+// "brv VERSION" alone; --help, like -h, the usage with status 0. With -e, an image argument that
 // names a directory (the destination typed apart from "-e") stops the run
 // before anything but the banner is written, and a run that reaches its
 // images ends with the summary of its copies on standard error.

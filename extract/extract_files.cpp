@@ -308,6 +308,7 @@ class Extractor {
       left -= bytes;
       index += run.clusters;
     }
+    spinner_end(console_, spinner);
     const std::string path = dest.path_of(name);
     if (interrupting_signal() != 0) {
       file->abandon();

@@ -3,14 +3,19 @@
 namespace brv {
 
 void spinner_step(Console& console, int& counter) {
+  const bool shown = console.output_is_terminal();
   if (counter <= 23) {
     const char step[] = {spinner_glyphs[counter / 4], '\033', '[', '1', 'D'};
-    console.print({step, sizeof step});
+    if (shown) console.print({step, sizeof step});
     ++counter;
   } else {
-    console.print({&spinner_glyphs[6], 1});
+    if (shown) console.print({&spinner_glyphs[6], 1});
     counter = 0;
   }
+}
+
+void spinner_end(Console& console, int counter) {
+  if (console.output_is_terminal() && counter != 0) console.print("\033[K");
 }
 
 RunRead read_run(const ImageState& image, std::span<const Cluster> chain,

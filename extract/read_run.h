@@ -12,7 +12,11 @@ namespace brv {
 inline constexpr char spinner_glyphs[] = ".\xA1oO0@*";
 
 // One spinner step after a cluster has arrived; `counter` runs 0 to 24.
+// The spinner goes only to a terminal: a pipe or a file gets none of it.
 void spinner_step(Console& console, int& counter);
+// Erases the glyph that a file's last step left under the cursor ('*'
+// stays), on a terminal.
+void spinner_end(Console& console, int counter);
 
 struct RunRead {
   std::uint32_t clusters = 0;  // clusters stored at k * cluster_size

@@ -9,7 +9,6 @@
 namespace brv {
 namespace {
 
-constexpr const char* kTrailer = "%9u 個     %11llu バイトのファイルがあります\n\n";
 constexpr unsigned kPageEntries = 20;
 
 // The line of an entry after its name and extension fields, up to the time.
@@ -54,7 +53,7 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });
   if (damage != FileDamage::none) console.print("-- " + std::string(damage_text(damage)) + " --\n");
-  console.print_text(format_text(kTrailer, count, static_cast<unsigned long long>(total)));
+  console.print_text(format_text(console.text(TextId::dir_trailer).data(), count, static_cast<unsigned long long>(total)));
   return CommandOutcome::prompt;
 }
 

@@ -12,14 +12,13 @@ namespace {
 constexpr const char* kReport =
     "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
     "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n";
-constexpr std::string_view kReportHelp = "(help:コマンド説明)\n";
 // A PC-98 table keeps 16 bytes of name.
 constexpr std::size_t kNameColumns = 16;
 
 void print_geometry_report(Console& console, const DiskGeometry& g) {
   console.printf(kReport, g.bytes_per_sector, g.sectors_per_cluster, g.reserved_sectors, g.fat_count,
                  g.sectors_per_fat, g.root_entries);
-  console.print_text(kReportHelp);
+  console.print_text(console.text(TextId::report_help_hint));
 }
 
 std::string_view scheme_title(PartitionScheme scheme) {

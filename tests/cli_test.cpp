@@ -27,7 +27,7 @@ constexpr const char* kReadmeListing =
     "README   TXT        7 95-03-03   12:34\n"
     "        1 個               7 バイトのファイルがあります\n\n";
 
-const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8"};
 
 // Whether `err` is the summary of an -e run that copied its files whole,
 // however many.
@@ -361,27 +361,16 @@ std::vector<std::uint8_t> twenty_files(std::string& listing) {
   return disk.image();
 }
 
-TEST(CliRun, PausesTakeTheNextByteOfThePipedInput) {
+// Nobody waits at a pipe: a pause writes nothing and reads nothing, so the
+// next line of the script is the next command.
+TEST(CliRun, FromAPipePausesAreSkippedWhole) {
   std::string listing;
   const std::string dir = folder_with({{"A.IMG", twenty_files(listing)}});
-  const ProcessResult r = run_brv({"A.IMG"}, "dir /p\nxdir\n", kUtf8, dir);
-  const std::string once = listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
-  EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + once + "A.IMG\\>" + listing +
-                                     "       20 個               0 バイトのファイルがあります\n\n" + "A.IMG\\>");
-}
-
-TEST(CliRun, FromAPipeAPauseTakesOneByteEvenOfAKeyOfSeveralBytes) {
-  std::string listing;
-  const std::string dir = folder_with({{"A.IMG", twenty_files(listing)}});
-  const std::string paused =
-      listing + kPauseText + "\r\033[K" + "       20 個               0 バイトのファイルがあります\n\n";
-  // The rest of the key is the next line, which is no command.
-  for (const std::string key : {"\033[A", "\033OB", "あ"}) {
-    SCOPED_TRACE(key.substr(1));
-    const ProcessResult r = run_brv({"A.IMG"}, "dir /p\n" + key + "\nhelp\n", kUtf8, dir);
-    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + paused + "A.IMG\\>" + "A.IMG\\>" +
-                                       kHelpText + "\n" + "A.IMG\\>");
-  }
+  const std::string trailer = "       20 個               0 バイトのファイルがあります\n\n";
+  const ProcessResult r = run_brv({"A.IMG"}, "dir /p\ndir\n", kUtf8, dir);
+  EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + listing + trailer + "A.IMG\\>" +
+                                     listing + trailer + "A.IMG\\>");
+  EXPECT_EQ(r.out.find('\033'), std::string::npos);
 }
 
 TEST(CliRun, CrLfLineEndsAreTakenAsLineEnds) {
@@ -644,7 +633,7 @@ TEST(CliRun, AHostCommandRunsAfterPendingOutputIsWrittenAndGetsTheTextAsTyped) {
   {
     // From a pipe the interactive shell finds no input left for it and ends.
     SCOPED_TRACE("a dot and a space alone start the shell and come back");
-    const ProcessResult r = run_brv({"A.IMG"}, ". \ndir\n", {"LC_ALL=C.UTF-8", "SHELL=/bin/sh"}, dir);
+    const ProcessResult r = run_brv({"A.IMG"}, ". \ndir\n", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "SHELL=/bin/sh"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(after_banner(r.out),
               heading("A.IMG") + kReport2hd + "A.IMG\\>" + "A.IMG\\>" + kReadmeListing + "A.IMG\\>");
@@ -698,7 +687,10 @@ TEST(CliCodeset, TheFirstNonEmptyLocaleVariableDecides) {
     std::string name;
     for (const auto& e : c.env) name += e + " ";
     SCOPED_TRACE(name);
-    const ProcessResult r = run_brv({"A.IMG"}, "", c.env, dir);
+    // LANGUAGE chooses the Japanese texts and leaves the codeset alone.
+    std::vector<std::string> env = c.env;
+    env.push_back("LANGUAGE=ja_JP.UTF-8");
+    const ProcessResult r = run_brv({"A.IMG"}, "", env, dir);
     EXPECT_EQ(after_banner(r.out),
               heading("A.IMG") + (c.sjis_terminal ? sjis(kReport2hd) : std::string(kReport2hd)) + "A.IMG\\>");
   }

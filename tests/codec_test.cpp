@@ -207,6 +207,7 @@ TEST(CodecRoundTrip, ProgramTexts) {
   auto capture = [](bool sjis_terminal) {
     StringSink out;
     ScriptInput in(" ");
+    in.person_at_keys = true;
     std::string text;
     {
       Console console(out, in, sjis_terminal);
@@ -226,14 +227,14 @@ TEST(CodecRoundTrip, ProgramTexts) {
   EXPECT_EQ(utf8_to_cp932(utf8_stream), sjis_stream);
 
   // The characters where a plain Shift-JIS table would differ.
-  EXPECT_NE(utf8_stream.find("ＭＳ－ＤＯＳ"), std::string::npos);
-  EXPECT_NE(sjis_stream.find("\x82\x6C\x82\x72\x81\x7C\x82\x63\x82\x6E\x82\x72"), std::string::npos);
+  EXPECT_NE(utf8_stream.find("（この画面）"), std::string::npos);
+  EXPECT_NE(sjis_stream.find("\x81\x69\x82\xb1\x82\xcc\x89\xe6\x96\xca\x81\x6a"), std::string::npos);
   EXPECT_NE(utf8_stream.find("　"), std::string::npos);
   EXPECT_NE(sjis_stream.find("\x81\x40"), std::string::npos);
   EXPECT_NE(utf8_stream.find("ｺﾏﾝﾄﾞ"), std::string::npos);
   EXPECT_NE(sjis_stream.find("\xBA\xCF\xDD\xC4\xDE"), std::string::npos);
   EXPECT_NE(utf8_stream.find("準備が出来たらどれかキーを押してください..."), std::string::npos);
-  EXPECT_NE(utf8_stream.find("使い方: >BRV.EXE [option] filename"), std::string::npos);
+  EXPECT_NE(utf8_stream.find("使い方: brv [option] filename"), std::string::npos);
 }
 
 // Columns of a host name on a UTF-8 terminal, at both ends of each range of

@@ -62,7 +62,7 @@ TEST(ContainerInterop, EveryContainerGivesWhatMcopyTakesFromTheRawDisk) {
     const std::string path = dir + "/" + name + ".img";
     write_file(path, bytes);
     const std::string out = dir + "/out-" + name;
-    const ProcessResult r = run_brv({"-e" + out, path}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+    const ProcessResult r = run_brv({"-e" + out, path}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(tree_of(out), reference);
   }

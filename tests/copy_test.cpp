@@ -142,7 +142,7 @@ TEST(CopyCommand, CopiedFilesKeepBytesSizeDateAndTime) {
   EXPECT_EQ(low.date, dos_date(2001, 9, 9));
   EXPECT_EQ(r.tree.dirs.at("out/SUB"), std::make_pair(dos_date(1998, 6, 6), dos_time(6, 7, 10)));
   EXPECT_EQ(r.tree.dirs.at("out/SUB/DEEP"), std::make_pair(dos_date(2000, 8, 8), dos_time(8, 9, 14)));
-  EXPECT_NE(r.out.find("\"README.TXT\" .\033[1D\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\"README.TXT\" \n"), std::string::npos);
   // Never the label, the deleted entry, nor "." and "..".
   EXPECT_EQ(r.out.find("SAMPLE"), std::string::npos);
   EXPECT_EQ(r.out.find("GONE"), std::string::npos);
@@ -188,7 +188,7 @@ TEST(CopyCommand, ShiftJisPatternTypedInUtf8AndDestinationAsTyped) {
   // The memory host keeps the image's own bytes for names; the typed
   // destination stays as typed.
   EXPECT_EQ(keys(r.tree), (std::set<std::string>{"出力/" + sjis("日本.TXT"), "先/" + sjis("ｱｲｳ") + "/IN.TXT"}));
-  EXPECT_NE(r.out.find("\"日本.TXT\" .\033[1D\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"日本.TXT\" \n"), std::string::npos) << r.out;
 }
 
 TEST(CopyCommand, FailuresAreReportedAndTheCopyGoesOn) {
@@ -248,7 +248,7 @@ TEST(CopyCommand, DashNKeepsExistingFilesAtThePromptAndWithDashE) {
 // ---------------------------------------------------------------------------
 // The real binary on real files
 
-const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "TZ=UTC"};
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"};
 const std::vector<std::string> kSjis = {"LC_ALL=ja_JP.SJIS", "TZ=UTC"};
 
 
@@ -360,7 +360,7 @@ TEST(CopyBinary, TimesAreTheEntrysDateAndTimeForFilesAndDirectories) {
 
 TEST(CopyBinary, DosTimesAreLocalTime) {
   Place p;
-  const auto r = run_brv({"-eout", p.image}, "", {"LC_ALL=C.UTF-8", "TZ=JST-9"}, p.work);
+  const auto r = run_brv({"-eout", p.image}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=JST-9"}, p.work);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(lstat_of(p.work + "/out/README.TXT").st_mtim.tv_sec, utc(1995, 3, 3, 12, 34, 56) - 9 * 3600);
 }
@@ -394,7 +394,7 @@ TEST(CopyBinary, SeveralImagesShareOneDestination) {
   EXPECT_FALSE(fs::exists(p.work + "/out/out"));
 }
 
-TEST(CopyBinary, SpinnerBytesAreTheSameOnAPipe) {
+TEST(CopyBinary, APipeGetsNoSpinnerNorCursorSequence) {
   Place p;
   FatBuilder disk;
   const std::string data = contents_of(60 * 1024, 1);
@@ -402,13 +402,14 @@ TEST(CopyBinary, SpinnerBytesAreTheSameOnAPipe) {
   write_file(p.image, disk.image());
   const auto utf8 = run_brv({"-eout", p.image}, "", kUtf8, p.work);
   ASSERT_EQ(utf8.status, 0) << utf8.out << utf8.err;
-  EXPECT_NE(utf8.out.find("\"SIXTY.DAT\" " + as_utf8_terminal(spinner_for(60)) + "\n"), std::string::npos);
+  EXPECT_NE(utf8.out.find("\"SIXTY.DAT\" \n"), std::string::npos) << utf8.out;
   EXPECT_EQ(read_all(p.work + "/out/SIXTY.DAT"), data);
   const auto raw = run_brv({"-eraw", p.image}, "", kSjis, p.work);
   ASSERT_EQ(raw.status, 0) << raw.out << raw.err;
-  EXPECT_NE(raw.out.find("\"SIXTY.DAT\" " + spinner_for(60) + "\n"), std::string::npos);
-  // Not a terminal: the cursor is left alone.
-  EXPECT_EQ(utf8.out.find("\033[?25"), std::string::npos);
+  EXPECT_NE(raw.out.find("\"SIXTY.DAT\" \n"), std::string::npos) << raw.out;
+  // Not a terminal: no escape sequence at all, the cursor left alone.
+  EXPECT_EQ(utf8.out.find('\033'), std::string::npos);
+  EXPECT_EQ(raw.out.find('\033'), std::string::npos);
 }
 
 std::vector<std::uint8_t> japanese_disk() {
@@ -565,7 +566,7 @@ TEST(CopyBinary, FailedWritesAreReportedAndTheCopyGoesOn) {
   write_file(p.image, disk.image());
   const auto r = run_brv_with_file_limit({"-eout", p.image}, kUtf8, p.work, 64 * 1024);
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("\"BIG.DAT\" " + as_utf8_terminal(spinner_for(200)) + "\ncan't write out/BIG.DAT: File too large.\n"), std::string::npos)
+  EXPECT_NE(r.out.find("\"BIG.DAT\" \ncan't write out/BIG.DAT: File too large.\n"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("can't write out/SPARSE.DAT: File too large.\n"), std::string::npos) << r.out;
   EXPECT_EQ(count_of(r.out, "can't write"), 2u) << r.out;

@@ -221,7 +221,7 @@ TEST(CopyRecord, ExistingFileKeptIsReported) {
   MemoryTree tree;
   tree.files["./README.TXT"].bytes = {'o', 'l', 'd'};
   const Copied c = copy_all(disk.image(), tree, Existing::keep);
-  EXPECT_EQ(c.out, "\"README.TXT\" ./README.TXT exists; kept.\n\"FRESH.TXT\" " + spinner_for(1) + "\n");
+  EXPECT_EQ(c.out, "\"README.TXT\" ./README.TXT exists; kept.\n\"FRESH.TXT\" \n");
   EXPECT_EQ(c.tree.files.at("./README.TXT").bytes, (std::vector<std::uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(c.tree.files.count("./FRESH.TXT"), 1u);
   EXPECT_TRUE(c.ok);
@@ -312,8 +312,8 @@ CutShort copy_cut_short(bool interrupt) {
 TEST(ExtractCutShort, FailedWriteGivesUpTheFileAndSaysWhy) {
   const CutShort c = copy_cut_short(false);
   EXPECT_FALSE(c.ok);
-  EXPECT_EQ(c.out, "\"BIG.DAT\" " + spinner_for(3) + "\ncan't write ./BIG.DAT: No space left on device.\n" +
-                       "\"NEXT.TXT\" " + spinner_for(1) + "\ncan't write ./NEXT.TXT: No space left on device.\n");
+  EXPECT_EQ(c.out, std::string("\"BIG.DAT\" \ncan't write ./BIG.DAT: No space left on device.\n") +
+                       "\"NEXT.TXT\" \ncan't write ./NEXT.TXT: No space left on device.\n");
   EXPECT_TRUE(c.outcomes.finished.empty());
   EXPECT_EQ(c.outcomes.abandoned, (std::set<std::string>{"BIG.DAT", "NEXT.TXT"}));
   EXPECT_EQ(c.record.not_copied, 2u);
@@ -322,7 +322,7 @@ TEST(ExtractCutShort, FailedWriteGivesUpTheFileAndSaysWhy) {
 
 TEST(ExtractCutShort, SignalGivesUpTheFileInHandAndStopsTheCopy) {
   const CutShort c = copy_cut_short(true);
-  EXPECT_EQ(c.out, "\"BIG.DAT\" " + spinner_for(3) + " interrupted; not copied.\n");
+  EXPECT_EQ(c.out, "\"BIG.DAT\"  interrupted; not copied.\n");
   EXPECT_TRUE(c.outcomes.finished.empty());
   EXPECT_EQ(c.outcomes.abandoned, (std::set<std::string>{"BIG.DAT"}));
   EXPECT_EQ(c.record.not_copied, 1u);

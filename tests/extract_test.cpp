@@ -32,8 +32,10 @@ std::string rep(std::string_view piece, int times) {
 
 // One extraction into the in-memory host tree.
 struct Extraction {
-  explicit Extraction(std::vector<std::uint8_t> disk, bool sjis_terminal = true)
-      : console(out, in, sjis_terminal), image(image_from(std::move(disk))) {}
+  explicit Extraction(std::vector<std::uint8_t> disk, bool sjis_terminal = true, bool on_terminal = false)
+      : console(out, in, sjis_terminal), image(image_from(std::move(disk))) {
+    out.terminal = on_terminal;
+  }
 
   bool copy(std::string_view pattern = "*", std::uint16_t dir = kRootCluster, const std::string& prefix = "./") {
     auto dest = memory_destination(tree, prefix);
@@ -73,7 +75,7 @@ struct StepRow {
   int after;
 };
 
-TEST(Spinner, EachStepPrintsItsGlyphAndAdvances) {
+TEST(Spinner, EachStepPrintsItsGlyphAndAdvancesOnATerminalOnly) {
   const StepRow rows[] = {
       {0, ".\033[1D", 1},     {3, ".\033[1D", 4},     {4, "\xA1\033[1D", 5}, {7, "\xA1\033[1D", 8},
       {8, "o\033[1D", 9},     {11, "o\033[1D", 12},   {12, "O\033[1D", 13},  {15, "O\033[1D", 16},
@@ -81,13 +83,50 @@ TEST(Spinner, EachStepPrintsItsGlyphAndAdvances) {
       {24, "*", 0},
   };
   for (const auto& row : rows) {
+    for (const bool terminal : {true, false}) {
+      StringSink out;
+      out.terminal = terminal;
+      ScriptInput in;
+      Console console(out, in, true);
+      int counter = row.before;
+      spinner_step(console, counter);
+      EXPECT_EQ(out.text, terminal ? row.printed : "") << "counter " << row.before;
+      EXPECT_EQ(counter, row.after) << "counter " << row.before;
+    }
+  }
+}
+
+// The erase after a file's last step: only a glyph left under the cursor
+// goes, and only on a terminal.
+TEST(Spinner, TheEndErasesTheLastGlyphOnATerminal) {
+  const struct {
+    int counter;
+    bool terminal;
+    const char* printed;
+  } rows[] = {{1, true, "\033[K"}, {24, true, "\033[K"}, {0, true, ""}, {1, false, ""}, {0, false, ""}};
+  for (const auto& row : rows) {
     StringSink out;
+    out.terminal = row.terminal;
     ScriptInput in;
     Console console(out, in, true);
-    int counter = row.before;
-    spinner_step(console, counter);
-    EXPECT_EQ(out.text, row.printed) << "counter " << row.before;
-    EXPECT_EQ(counter, row.after) << "counter " << row.before;
+    spinner_end(console, row.counter);
+    EXPECT_EQ(out.text, row.printed) << row.counter << (row.terminal ? " on a terminal" : " in a pipe");
+  }
+}
+
+// In a pipe or a file each copied file's line is its quoted name, the
+// damage note if any and the line end: no escape sequence at all.
+TEST(Spinner, APipeGetsTheNameTheNoteAndTheLineEndOnly) {
+  FatBuilder disk;
+  disk.add_file(0, "SIXTY.DAT", contents_of(60 * kClusters2hd, 1));
+  const std::uint16_t first = put_data(disk, contents_of(kClusters2hd, 2));
+  disk.add_raw_entry(0, make_entry("SHORT.DAT", 0x20, dos_date(1995, 1, 1), dos_time(1, 2, 4), first,
+                                   3 * kClusters2hd));
+  for (const bool sjis_terminal : {true, false}) {
+    Extraction x(disk.image(), sjis_terminal);
+    x.copy();
+    EXPECT_EQ(x.out.text, "\"SIXTY.DAT\" \n\"SHORT.DAT\" " + chain_short_line());
+    EXPECT_EQ(x.out.text.find('\033'), std::string::npos);
   }
 }
 
@@ -95,27 +134,27 @@ TEST(Spinner, SixtyClusterFileLineIsByteExact) {
   FatBuilder disk;
   const std::string data = contents_of(60 * kClusters2hd, 1);
   disk.add_file(0, "SIXTY.DAT", data);
-  Extraction x(disk.image());
+  Extraction x(disk.image(), true, true);
   ASSERT_TRUE(x.copy());
 
   const std::string cycle = rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) + rep("o\033[1D", 4) + rep("O\033[1D", 4) +
                             rep("0\033[1D", 4) + rep("@\033[1D", 4) + "*";
   const std::string expected = "\"SIXTY.DAT\" " + cycle + cycle + rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) +
-                               rep("o\033[1D", 2) + "\n";
+                               rep("o\033[1D", 2) + "\033[K\n";
   EXPECT_EQ(x.out.text, expected);
   EXPECT_EQ(count_of(x.out.text, "*"), 2u);
-  // The glyph left on screen at the end is 'o'.
-  ASSERT_GE(x.out.text.size(), 6u);
-  EXPECT_EQ(x.out.text.substr(x.out.text.size() - 6), "o\033[1D\n");
+  // The last glyph, 'o', is erased once the file is done.
+  ASSERT_GE(x.out.text.size(), 9u);
+  EXPECT_EQ(x.out.text.substr(x.out.text.size() - 9), "o\033[1D\033[K\n");
   EXPECT_EQ(x.bytes("./SIXTY.DAT"), data);
 }
 
 TEST(Spinner, UtfEightTerminalGetsTheHalfWidthFullStop) {
   FatBuilder disk;
   disk.add_file(0, "SIXTY.DAT", contents_of(60 * kClusters2hd, 2));
-  Extraction x(disk.image(), /*sjis_terminal=*/false);
+  Extraction x(disk.image(), /*sjis_terminal=*/false, /*on_terminal=*/true);
   ASSERT_TRUE(x.copy());
-  EXPECT_EQ(x.out.text, "\"SIXTY.DAT\" " + as_utf8_terminal(spinner_for(60)) + "\n");
+  EXPECT_EQ(x.out.text, "\"SIXTY.DAT\" " + as_utf8_terminal(spinner_on_terminal(60)) + "\n");
   EXPECT_NE(x.out.text.find("\xEF\xBD\xA1\033[1D"), std::string::npos);
   // No lone 0xA1 byte: every one is the tail of U+FF61.
   for (std::size_t i = 0; i < x.out.text.size(); ++i) {
@@ -132,9 +171,9 @@ TEST(Spinner, CounterCarriesAcrossRunsOfALargeFile) {
   FatBuilder disk;
   const std::string data = contents_of(static_cast<std::size_t>(clusters) * kClusters2hd - 300, 3);
   disk.add_file(0, "LARGE.BIN", data);
-  Extraction x(disk.image());
+  Extraction x(disk.image(), true, true);
   ASSERT_TRUE(x.copy());
-  EXPECT_EQ(x.out.text, "\"LARGE.BIN\" " + spinner_for(clusters) + "\n");
+  EXPECT_EQ(x.out.text, "\"LARGE.BIN\" " + spinner_on_terminal(clusters) + "\n");
   EXPECT_EQ(x.tree.files.at("./LARGE.BIN").size, data.size());
   EXPECT_EQ(x.bytes("./LARGE.BIN"), data);
 }
@@ -145,9 +184,10 @@ TEST(Spinner, SizeExactlyOneRunNeedsNoFurtherRead) {
   const std::string data = contents_of(std::size_t{per_run} * kClusters2hd, 4);
   disk.add_file(0, "RUN.BIN", data);
   disk.add_file(0, "NEXT.TXT", "next");
-  Extraction x(disk.image());
+  Extraction x(disk.image(), true, true);
   ASSERT_TRUE(x.copy());
-  EXPECT_EQ(x.out.text, "\"RUN.BIN\" " + spinner_for(static_cast<int>(per_run)) + "\n\"NEXT.TXT\" .\033[1D\n");
+  EXPECT_EQ(x.out.text, "\"RUN.BIN\" " + spinner_on_terminal(static_cast<int>(per_run)) +
+                            "\n\"NEXT.TXT\" .\033[1D\033[K\n");
   EXPECT_EQ(x.bytes("./RUN.BIN"), data);
   EXPECT_EQ(x.bytes("./NEXT.TXT"), "next");
 }
@@ -156,9 +196,9 @@ TEST(Spinner, SizeExactlyWholeClustersReadsNoMore) {
   FatBuilder disk;
   const std::string data = contents_of(3 * kClusters2hd, 5);
   disk.add_file(0, "THREE.BIN", data);
-  Extraction x(disk.image());
+  Extraction x(disk.image(), true, true);
   ASSERT_TRUE(x.copy());
-  EXPECT_EQ(x.out.text, "\"THREE.BIN\" " + spinner_for(3) + "\n");
+  EXPECT_EQ(x.out.text, "\"THREE.BIN\" " + spinner_on_terminal(3) + "\n");
   EXPECT_EQ(x.bytes("./THREE.BIN"), data);
 }
 
@@ -166,9 +206,9 @@ TEST(Spinner, HundredByteFileReadsOneCluster) {
   FatBuilder disk;
   const std::string data = contents_of(100, 6);
   disk.add_file(0, "HUNDRED.TXT", data, dos_date(1991, 7, 8), dos_time(9, 10, 12));
-  Extraction x(disk.image());
+  Extraction x(disk.image(), true, true);
   ASSERT_TRUE(x.copy());
-  EXPECT_EQ(x.out.text, "\"HUNDRED.TXT\" .\033[1D\n");
+  EXPECT_EQ(x.out.text, "\"HUNDRED.TXT\" .\033[1D\033[K\n");
   const MemoryFile& f = x.tree.files.at("./HUNDRED.TXT");
   EXPECT_EQ(f.size, 100u);
   EXPECT_EQ(x.bytes("./HUNDRED.TXT"), data);
@@ -215,9 +255,9 @@ TEST(Spinner, RunsFollowTheClusterSizeOfEachGeometry) {
     const std::size_t cs = disk.cluster_size();
     const std::string data = contents_of(static_cast<std::size_t>(row.clusters) * cs - cs / 2, 8);
     disk.add_file(0, "BIG.DAT", data);
-    Extraction x(disk.image());
+    Extraction x(disk.image(), true, true);
     ASSERT_TRUE(x.copy()) << row.what;
-    EXPECT_EQ(x.out.text, "\"BIG.DAT\" " + spinner_for(row.clusters) + "\n") << row.what;
+    EXPECT_EQ(x.out.text, "\"BIG.DAT\" " + spinner_on_terminal(row.clusters) + "\n") << row.what;
     EXPECT_EQ(x.bytes("./BIG.DAT"), data) << row.what;
   }
 }
@@ -233,6 +273,7 @@ struct RunDisk {
       chain.push_back(c);
     }
     image = image_from(disk.image());
+    out.terminal = true;
   }
   FatBuilder disk;
   std::vector<Cluster> chain;
@@ -363,7 +404,7 @@ TEST(ExtractFiles, EveryKindOfPlainFileIsCopiedWithBytesAndTimes) {
     EXPECT_EQ(f.date, dos_date(1993, 4, 5)) << path;
     EXPECT_EQ(f.time, dos_time(6, minute, 8)) << path;
     EXPECT_TRUE(f.finished) << path;
-    EXPECT_NE(x.out.text.find("\"" + std::string(row.name) + "\" " + spinner_for(2) + "\n"), std::string::npos) << path;
+    EXPECT_NE(x.out.text.find("\"" + std::string(row.name) + "\" \n"), std::string::npos) << path;
     ++minute;
   }
   EXPECT_TRUE(x.dirs().empty());
@@ -410,7 +451,7 @@ TEST(ExtractFiles, TreeIsRebuiltUnderTheDestination) {
   EXPECT_EQ(x.tree.dirs.at("out/SUB"), std::make_pair(dos_date(1990, 1, 2), dos_time(3, 4, 6)));
   EXPECT_EQ(x.tree.dirs.at("out/SUB/DEEP"), std::make_pair(dos_date(1991, 5, 6), dos_time(7, 8, 10)));
   // A sub-directory has no line of its own, only its files.
-  EXPECT_EQ(x.out.text, "\"TOP.TXT\" .\033[1D\n\"MID.TXT\" .\033[1D\n\"LOW.TXT\" .\033[1D\n\"TOP.TXT\" .\033[1D\n");
+  EXPECT_EQ(x.out.text, "\"TOP.TXT\" \n\"MID.TXT\" \n\"LOW.TXT\" \n\"TOP.TXT\" \n");
 }
 
 TEST(ExtractFiles, MatchingDirectoryBringsItsWholeTree) {
@@ -521,7 +562,7 @@ TEST(ExtractFiles, ShiftJisNamesPassAsStoredAndShowConverted) {
   ASSERT_TRUE(x.copy());
   // The host decides how names become its own; it is handed the stored bytes.
   EXPECT_EQ(x.files(), (std::set<std::string>{"./" + name, "./" + kana + "/" + table + ".DOC"}));
-  EXPECT_EQ(x.out.text, "\"日本.TXT\" .\033[1D\n\"表.DOC\" .\033[1D\n");
+  EXPECT_EQ(x.out.text, "\"日本.TXT\" \n\"表.DOC\" \n");
 }
 
 TEST(ExtractFiles, StoredLeadByteFiveIsTheShiftJisLeadE5) {

@@ -494,7 +494,7 @@ TEST(FatWidths, ExtractGivesWhatMcopyTakesFromMkfsVolumes) {
     ASSERT_EQ(tree_of(reference).count("DOCS/SUB/DEEP.TXT"), 1u);
 
     const std::string out = dir + "/brv-" + name;
-    const ProcessResult r = run_brv({"-e" + out, image}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+    const ProcessResult r = run_brv({"-e" + out, image}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(tree_of(out), tree_of(reference));
 
@@ -550,7 +550,7 @@ TEST(FatWidths, Fat32FilesBeyondCluster65535) {
   fs::resize_file(image, disk.cluster_offset(0x20012));
 
   const std::string out = dir + "/out";
-  const ProcessResult r = run_brv({"-e" + out, image}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+  const ProcessResult r = run_brv({"-e" + out, image}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(read_all(out + "/LATE.TXT"), text);
   EXPECT_TRUE(fs::exists(out + "/FAR/IN.TXT"));

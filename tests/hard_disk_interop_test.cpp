@@ -87,7 +87,7 @@ std::map<std::string, TreeEntry> mcopy_tree(const std::string& dir, const std::s
 }
 
 ProcessResult brv_in_utc(const std::vector<std::string>& args, const std::string& input = "") {
-  return run_brv(args, input, {"LC_ALL=C.UTF-8", "TZ=UTC"});
+  return run_brv(args, input, {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
 }
 
 // A disk of 512-byte sectors, 8 heads × 17 sectors a track (69,632 bytes a

@@ -881,7 +881,7 @@ TEST_F(HostTreeHostile, LinkInTheWayOfAFileIsNotFollowed) {
   const Extracted r = extract_to(disk.image(), box.prefix());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.out, "\"LINK.TXT\" " + box.prefix() + "LINK.TXT is a symbolic link; not followed.\n\"NEW.TXT\" " +
-                       box.prefix() + "NEW.TXT is a symbolic link; not followed.\n\"AFTER.TXT\" .\033[1D\n");
+                       box.prefix() + "NEW.TXT is a symbolic link; not followed.\n\"AFTER.TXT\" \n");
   EXPECT_EQ(read_all(box.outside + "/victim.txt"), "keep");
   EXPECT_FALSE(exists_at_all(box.outside + "/created.txt"));
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"LINK.TXT -> ../outside/victim.txt",
@@ -905,7 +905,7 @@ TEST_F(HostTreeHostile, LinkInTheWayOfADirectoryIsNotFollowed) {
   const Extracted r = extract_to(disk.image(), box.prefix());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.out, box.prefix() + "SUB is a symbolic link; not followed.\n" + box.prefix() +
-                       "REAL/DEEP is a symbolic link; not followed.\n\"OK.TXT\" .\033[1D\n");
+                       "REAL/DEEP is a symbolic link; not followed.\n\"OK.TXT\" \n");
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"SUB -> ../outside/dir", "REAL/", "REAL/DEEP -> ../../outside",
                                                       "REAL/OK.TXT = ok"}));
   box.expect_outside_untouched();

@@ -78,6 +78,7 @@ class ListingCodeset : public ::testing::TestWithParam<bool> {
   // The whole output after the report for `script` on the disk.
   std::string run(const FatBuilder& disk, const std::string& script, const char* report = kReport2hd) {
     ShellRig rig(sjis_terminal());
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = disk.image();
     return after_report(rig, "A.IMG", script, t(report));
   }
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Codesets, ListingCodeset, ::testing::Values(false, true
 
 std::string plain_run(const FatBuilder& disk, const std::string& script) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk.image();
   return after_report(rig, "A.IMG", script, kReport2hd);
 }
@@ -198,6 +200,7 @@ TEST(ListingDir, LostDirectoriesSayTheyAreDamaged) {
     std::vector<std::uint8_t> bytes = disk.image();
     if (row.truncate) bytes.resize(static_cast<std::size_t>(disk.cluster_offset(row.cluster)));
     ShellRig rig;
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = bytes;
     const std::string out = after_report(rig, "A.IMG", "cd GHOST\ndir\n", kReport2hd);
     EXPECT_EQ(out, kPrompt + "A.IMG\\GHOST\\>" + row.note + trailer(0, 0) + "A.IMG\\GHOST\\>");
@@ -434,6 +437,7 @@ TEST(ListingCd, ADotDotEntryInTheRootNeverCutsIntoTheImagePath) {
     const auto sub = disk.add_dir(0, "SUB");
     disk.add_file(sub, "IN.TXT", "x");
     ShellRig rig;
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images[path] = disk.image();
     const std::string root = path + "\\>";
     EXPECT_EQ(after_report(rig, path, "cd ..\ncd ..\ncd sub\ncd ..\ncd ..\n", kReport2hd),
@@ -501,6 +505,7 @@ TEST(ListingCd, DotDotLeavesADirectoryWhateverItHolds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellRig rig;
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = c.image;
     EXPECT_EQ(after_report(rig, "A.IMG", c.script, kReport2hd), c.expected);
   }
@@ -767,6 +772,7 @@ TEST(ListingCat, AFileCutByTheEndOfATruncatedImageIsReported) {
   std::vector<std::uint8_t> image = disk.image();
   image.resize(static_cast<std::size_t>(disk.cluster_offset(c) + 1200));  // 176 bytes of the second cluster
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = image;
   const std::string out = after_report(rig, "A.IMG", "cat cut.txt\nxend\n", kReport2hd);
   expect_damage_line(out, kPrompt + heading("     CUT.TXT") + std::string(1200, 'z') + "\n",

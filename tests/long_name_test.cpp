@@ -88,7 +88,7 @@ TEST(LongNames, ExtractGivesWhatMcopyTakesOut) {
   const auto reference = tree_of(dir + "/mcopy");
   ASSERT_EQ(reference.count("Program Files/深い フォルダ/データ.bin"), 1u);
 
-  const ProcessResult r = run_brv({"-e" + dir + "/out", img}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+  const ProcessResult r = run_brv({"-e" + dir + "/out", img}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(tree_of(dir + "/out"), reference);
   EXPECT_EQ(tree_of(dir + "/out"), tree_of(dir + "/src"));
@@ -125,13 +125,13 @@ TEST(LongNames, PromptCommandsTakeLongNames) {
               "cd Program Files\n"
               "cd 深い*\n"
               "dir\n"
-              "cat デ*\nk"
+              "cat デ*\n"
               "cd ..\ncd ..\n"
-              "cat long file*\nk"
+              "cat long file*\n"
               "copy 日本語* " + out + "\n"
               "copy mixedcase.doc " + out + "\n"
               "end\n",
-              {"LC_ALL=C.UTF-8", "TZ=UTC"});
+              {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
   EXPECT_EQ(r.status, 0) << r.err;
   // The 8.3 line as ever, the long name after the time.
   EXPECT_NE(r.out.find("LONGFI~1 TXT     5000 01-02-04   05:05  Long File Name.txt\n"), std::string::npos) << r.out;
@@ -270,7 +270,7 @@ TEST(LongNames, HostileSlotsGiveTheShortOrTheLongNameAsTheRuleSays) {
 
     const std::string dir = make_temp_dir();
     write_file(dir + "/x.img", bytes);
-    const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+    const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(host_names_of(dir + "/out"), row.host_names);
     // Nothing is written outside the destination.
@@ -283,7 +283,7 @@ TEST(LongNames, ALongNameThatIsAnotherEntrysHostNameIsNotWrittenTwice) {
   const Slot other = file_slot("FOO~1.TXT");
   const std::string dir = make_temp_dir();
   write_file(dir + "/x.img", root_with(join({{plain}, named(u"FOO.TXT", other)})));
-  const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "TZ=UTC"});
+  const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("has the same name as an entry before it; not copied."), std::string::npos) << r.out;
   EXPECT_EQ(host_names_of(dir + "/out"), (std::vector<std::string>{"FOO.TXT"}));
@@ -343,6 +343,7 @@ TEST(LongNames, ShellMatchesByTheCp932FormOfALongName) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.command) + (row.sjis_terminal ? " (Shift-JIS)" : ""));
     ShellRig rig(row.sjis_terminal);
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["X.IMG"] = image;
     const std::string command = row.sjis_terminal ? utf8_to_cp932(row.command) : row.command;
     const std::string out = rig.run("X.IMG", command + "end\n");
@@ -356,6 +357,7 @@ TEST(LongNames, ShellMatchesByTheCp932FormOfALongName) {
   // copy names the host file by the long name; this host keeps names as a
   // Shift-JIS one would.
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["X.IMG"] = image;
   rig.run("X.IMG", "copy 日本語* out\ncopy *.txt out2\nend\n");
   EXPECT_EQ(rig.host.tree.files.count("out/" + sjis("日本語の名前.txt")), 1u);

@@ -133,3 +133,31 @@ TEST(ExitStatus, TheSummaryOfAnExtraction) {
 
 }  // namespace
 }  // namespace brv::testing
+
+namespace brv::testing {
+namespace {
+
+TEST(Options, LongOptionsAreSpeltExactlyAndTheFirstUnknownIsKept) {
+  const struct {
+    std::vector<std::string> args;
+    bool help, version;
+    std::string unknown;
+  } rows[] = {
+      {{"--help"}, true, false, ""},
+      {{"--version", "A.IMG"}, false, true, ""},
+      {{"--HELP"}, false, false, "--HELP"},
+      {{"--frob", "--zap"}, false, false, "--frob"},
+      {{"--", "-x", "A.IMG"}, false, false, ""},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args{"brv"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Options o = parse_options(args);
+    EXPECT_EQ(o.opt_help, row.help) << args[1];
+    EXPECT_EQ(o.opt_version, row.version) << args[1];
+    EXPECT_EQ(o.unknown_long_option, row.unknown) << args[1];
+  }
+}
+
+}  // namespace
+}  // namespace brv::testing

@@ -32,7 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(5);
 
-const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8"};
 const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
 
 // brv on the slave side of a pseudo-terminal, as its controlling terminal

@@ -97,7 +97,7 @@ TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
     CopyRecord record;
     extract_files(*opened.image, console, "*", kRootCluster, *dest, record, "A.IMG");
     console.finish();
-    EXPECT_EQ(out.text, "\"FIVE.DAT\" " + spinner_for(5) + row.line_end);
+    EXPECT_EQ(out.text, "\"FIVE.DAT\" " + row.line_end);
     ASSERT_EQ(tree.files.count("./FIVE.DAT"), 1u);
     const auto& got = tree.files.at("./FIVE.DAT");
     EXPECT_EQ(got.size, data.size());

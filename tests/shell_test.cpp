@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Codesets, PromptCodeset, ::testing::Values(false, true)
 
 TEST_P(PromptCodeset, OpeningPrintsTheGeometryReportThenThePrompt) {
   ShellRig rig(sjis_terminal());
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   const Transcript r = run_script(rig, "A.IMG", "");
   EXPECT_EQ(r.out, t(kReport2hd) + kPromptA);
@@ -103,6 +104,7 @@ TEST(PromptReport, ListsTheSixValuesInTheirOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellRig rig;
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = FatBuilder(c.geometry).image();
     EXPECT_EQ(run_script(rig, "A.IMG", "").out, std::string(c.report) + kPromptA);
   }
@@ -110,6 +112,7 @@ TEST(PromptReport, ListsTheSixValuesInTheirOrder) {
 
 TEST_P(PromptCodeset, HelpPrintsTheCommandListAndEndsWithThreeLineEnds) {
   ShellRig rig(sjis_terminal());
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   const Transcript r = run_script(rig, "A.IMG", "help\nend\n");
   EXPECT_EQ(r.out, t(kReport2hd) + kPromptA + t(kHelpText) + "\n" + kPromptA);
@@ -120,6 +123,7 @@ TEST_P(PromptCodeset, HelpPrintsTheCommandListAndEndsWithThreeLineEnds) {
 // The Shift-JIS codeset gets the program's own texts as exactly these bytes.
 TEST(PromptShiftJis, ProgramTextsArriveAsTheirCodePage932Bytes) {
   ShellRig rig(true);
+  rig.in.person_at_keys = true;  // pauses wait for a key
   FatBuilder disk;
   disk.add_file(0, "EMPTY.TXT", "");
   rig.host.images["A.IMG"] = disk.image();
@@ -130,8 +134,7 @@ TEST(PromptShiftJis, ProgramTextsArriveAsTheirCodePage932Bytes) {
       "\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2...\r\033[K";
   // Half-width katakana stay single bytes; the ideographic space is 0x81 0x40.
   const std::string host_line =
-      "\n. MSDOS\xba\xcf\xdd\xc4\xde  \x82\x6c\x82\x72\x81\x7c\x82\x63\x82\x6e\x82\x72\x83\x52\x83\x7d\x83\x93"
-      "\x83\x68\x82\xcc\x8e\xc0\x8d\x73\n";
+      "\n. \xbc\xaa\xd9\xba\xcf\xdd\xc4\xde    \x83\x56\x83\x46\x83\x8b\x82\xcc\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcc\x8e\xc0\x8d\x73\n";
   const std::string option_line =
       "\n\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40  \x81\x40p\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";
   EXPECT_NE(out.find(report_help), std::string::npos);
@@ -185,6 +188,7 @@ TEST(PromptDispatch, EachTypedLineRunsTheFirstMatchingCommandOrNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ShellRig rig;
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = disk_with_readme();
     const Transcript r = run_script(rig, "A.IMG", c.script);
     EXPECT_EQ(r.out, kReport2hd + c.after_report);
@@ -195,6 +199,7 @@ TEST(PromptDispatch, EachTypedLineRunsTheFirstMatchingCommandOrNothing) {
 
 TEST(PromptDispatch, CloseAndEndLeaveTheRestOfTheInputForTheNextImage) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   rig.host.images["B.IMG"] = disk_with_notes();
   const Transcript first = run_script(rig, "A.IMG", "CLOSE\ndir\nend\nhelp\n");
@@ -209,6 +214,7 @@ TEST(PromptDispatch, CloseAndEndLeaveTheRestOfTheInputForTheNextImage) {
 
 TEST(PromptDispatch, EndOfInputActsAsEndAndClosesTheImage) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   const Transcript r = run_script(rig, "A.IMG", "dir");  // no line end before the input ends
   EXPECT_EQ(r.outcome, RunOutcome::ended);
@@ -218,6 +224,7 @@ TEST(PromptDispatch, EndOfInputActsAsEndAndClosesTheImage) {
 
 TEST(PromptWithoutImage, ImageCommandsSayPleaseOpenFileAndNothingElse) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   const std::string P = kNoFilePrompt;
   const std::vector<std::string> image_commands = {"dir",      "dir /p", "directory", "cd ",     "cd bin",
                                                    "cd ..",    "cat x",  "cat ",      "type *.*", "type ",
@@ -238,6 +245,7 @@ TEST(PromptWithoutImage, ImageCommandsSayPleaseOpenFileAndNothingElse) {
 
 TEST(PromptWithoutImage, EndWorksWithNothingToClose) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   const Transcript r = run_script(rig, "A.IMG", "end\nhelp\n");
   EXPECT_EQ(r.out, "can't open A.IMG\n" + kNoFilePrompt);
   EXPECT_EQ(r.outcome, RunOutcome::ended);
@@ -245,6 +253,7 @@ TEST(PromptWithoutImage, EndWorksWithNothingToClose) {
 
 TEST_P(PromptCodeset, OpenThatFailsLeavesNoFileAndTheNextOpenSucceeds) {
   ShellRig rig(sjis_terminal());
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   rig.host.images["B.IMG"] = disk_with_notes();
   const Transcript r = run_script(rig, "A.IMG", "open\nNOPE.IMG\ndir\nopen\nB.IMG\ndir\nend\n");
@@ -260,6 +269,7 @@ TEST_P(PromptCodeset, OpenThatFailsLeavesNoFileAndTheNextOpenSucceeds) {
 
 TEST_P(PromptCodeset, OpenChooserListsHostFilesAndAsksAgainWithoutRepeatingTheHint) {
   ShellRig rig(sjis_terminal());
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   rig.host.images["B.IMG"] = disk_with_notes();
   rig.host.listings["*"] = {"A.IMG", "B.IMG", "SUB/"};
@@ -285,16 +295,22 @@ TEST(PromptOpen, ChooserPatternAndAnswerReachTheHostAsTyped) {
                        kReport2hd + "ディスク.IMG\\>" + kNotesListing + "ディスク.IMG\\>");
 }
 
-TEST(PromptOpen, AnEmptyAnswerFailsToOpen) {
+// An empty answer gives up: the image that was open stays open, at the
+// directory the prompt was in.
+TEST(PromptOpen, AnEmptyAnswerKeepsTheImageThatWasOpen) {
   ShellRig rig;
-  rig.host.images["A.IMG"] = disk_with_readme();
-  const Transcript r = run_script(rig, "A.IMG", "open\n\ndir\n");
-  EXPECT_EQ(r.out, kReport2hd + kPromptA + kOpenHint + "\n" + "File name:" + "can't open \n" + kNoFilePrompt +
-                       kNoImage + kNoFilePrompt);
+  FatBuilder disk;
+  const auto sub = disk.add_dir(0, "SUB");
+  disk.add_file(sub, "IN.TXT", "in");
+  rig.host.images["A.IMG"] = disk.image();
+  const Transcript r = run_script(rig, "A.IMG", "cd SUB\nopen\n\ncd ..\n");
+  EXPECT_EQ(r.out, kReport2hd + kPromptA + "A.IMG\\SUB\\>" + kOpenHint + "\n" + "File name:" + "A.IMG\\SUB\\>" +
+                       kPromptA);
 }
 
 TEST(PromptOpen, TheNewImageStartsAtItsRoot) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   FatBuilder a;
   const auto sub = a.add_dir(0, "SUB");
   a.add_file(sub, "INSUB.TXT", "x");
@@ -307,6 +323,7 @@ TEST(PromptOpen, TheNewImageStartsAtItsRoot) {
 
 TEST(PromptOpen, TheEndOfInputAtTheChooserEndsTheRun) {
   ShellRig rig;
+  rig.in.person_at_keys = true;  // pauses wait for a key
   rig.host.images["A.IMG"] = disk_with_readme();
   const Transcript r = run_script(rig, "A.IMG", "open\n");
   EXPECT_EQ(r.outcome, RunOutcome::ended);
@@ -367,6 +384,7 @@ TEST(PromptHome, ATildeCopyDestinationIsUnderHomeAndTheDashEDestinationIsNot) {
     options.opt_extract = row.extract;
     options.extract_dest = row.text;
     ShellRig rig(false, options);
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = disk_with_readme();
     run_script(rig, "A.IMG", row.extract ? "" : "copy *.TXT " + row.text + "\nend\n");
     std::vector<std::string> paths;
@@ -394,6 +412,7 @@ TEST(PromptHome, ATildeOpenAnswerIsUnderHomeAndAChooserPatternIsNot) {
     SCOPED_TRACE(std::string(row.home ? row.home : "(unset)") + " " + row.answer);
     const HomeIs home(row.home);
     ShellRig rig;
+    rig.in.person_at_keys = true;  // pauses wait for a key
     rig.host.images["A.IMG"] = disk_with_readme();
     rig.host.images["/h/me/B.IMG"] = disk_with_notes();
     const Transcript r = run_script(rig, "A.IMG", "open\n?~/*\n" + row.answer + "\n");

@@ -53,6 +53,7 @@ TEST(TrailBytes, CdEntersTheDirectoryTyped) {
         disk.add_file(dir, "IN" + std::to_string(i) + ".TXT", "");
       }
       ShellRig rig(sjis_terminal);
+      rig.in.person_at_keys = true;  // pauses wait for a key
       const std::string out = after_report(rig, disk.image(), "cd " + shown(sjis_terminal, row.typed) + "\ndir\n");
       const std::string label = row.chosen.empty() ? kPrompt : "A.IMG\\" + shown(sjis_terminal, row.chosen) + "\\>";
       ASSERT_TRUE(out.starts_with(kPrompt + label)) << out;
@@ -94,6 +95,7 @@ TEST(TrailBytes, CatShowsOnlyTheFileTyped) {
     for (const auto& row : kFileRows) {
       SCOPED_TRACE(std::string(row.why) + (sjis_terminal ? " (Shift-JIS terminal)" : " (UTF-8 terminal)"));
       ShellRig rig(sjis_terminal);
+      rig.in.person_at_keys = true;  // pauses wait for a key
       const std::string pauses = row.chosen.empty() ? "" : "x";
       const std::string out =
           after_report(rig, disk_of_files(row).image(), "cat " + shown(sjis_terminal, row.typed) + "\n" + pauses);
@@ -112,6 +114,7 @@ TEST(TrailBytes, CopyTakesOnlyTheFileTyped) {
     for (const auto& row : kFileRows) {
       SCOPED_TRACE(std::string(row.why) + (sjis_terminal ? " (Shift-JIS terminal)" : " (UTF-8 terminal)"));
       ShellRig rig(sjis_terminal);
+      rig.in.person_at_keys = true;  // pauses wait for a key
       after_report(rig, disk_of_files(row).image(), "copy " + shown(sjis_terminal, row.typed) + " out\n");
       std::set<std::string> copied;
       for (const auto& [path, file] : rig.host.tree.files) copied.insert(path);

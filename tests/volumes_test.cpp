@@ -14,7 +14,7 @@
 namespace brv::testing {
 namespace {
 
-const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8"};
 
 // Two disks in one D88 file, each with a file of its own and one file of
 // the same name with different contents.

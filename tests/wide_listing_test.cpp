@@ -30,6 +30,7 @@ class WideListing : public ::testing::TestWithParam<bool> {
   // `input` on standard input for the pauses.
   Listed list(const std::vector<std::string>& names, int columns, const std::string& input = "") {
     ShellRig rig(GetParam());
+    rig.in.person_at_keys = true;  // pauses wait for a key
     for (const auto& n : names) rig.host.listings["*"].push_back(t(n));
     rig.host.columns = columns;
     rig.in.append(input);

@@ -16,7 +16,7 @@
 namespace brv::testing {
 namespace {
 
-const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
+const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8"};
 
 struct Row {
   const char* what;
@@ -35,7 +35,7 @@ TEST(WriteOut, WhatStandsInTheWayIsLeftAsItIs) {
          write_text(d + "/../outside.txt", "outside");
          ASSERT_EQ(link((d + "/../outside.txt").c_str(), (d + "/OTHER.TXT").c_str()), 0);
        },
-       "\"OTHER.TXT\" " + as_utf8_terminal(spinner_for(1)) + "\n", 0},
+       "\"OTHER.TXT\" \n", 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -56,7 +56,7 @@ brv_dir() {
     cmds+="cd $part"$'\n'
     label+="$part\\"
   done
-  printf '%sdir\nend\n' "$cmds" | "$BRV" "$img" >"$out.full" 2>&1 ||
+  printf '%sdir\nend\n' "$cmds" | LANGUAGE=ja_JP.UTF-8 "$BRV" "$img" >"$out.full" 2>&1 ||
     fail "$img: brv exited with $? listing '$dir'"
   # The prompt before `dir` names the directory, in either case as typed.
   grep -aqiF -- "$label>" "$out.full" || fail "$img: no prompt '$label>' after cd into '$dir'"

@@ -13,20 +13,27 @@
 
 namespace brv::testing {
 
-// Everything written to standard output, as bytes.
+// Everything written to standard output, as bytes: a pipe, or a terminal
+// when `terminal` is set.
 class StringSink : public OutputSink {
  public:
   void write(std::string_view bytes) override { text.append(bytes); }
+  bool is_terminal() const override { return terminal; }
   std::string text;
+  bool terminal = false;
 };
 
-// A piped script: lines and pause keys come from the same bytes.
+// A script: lines and pause keys come from the same bytes. It stands for a
+// pipe, where pauses are skipped, or, with `person_at_keys` set, for a
+// person typing, whose pauses each take a key.
 class ScriptInput : public InputSource {
  public:
   explicit ScriptInput(std::string script = "") : script_(std::move(script)) {}
   std::optional<std::string> read_line() override;
   int read_key() override;
+  bool pauses_wait() const override { return person_at_keys; }
   void append(const std::string& more) { script_ += more; }
+  bool person_at_keys = false;
 
  private:
   std::string script_;
@@ -106,7 +113,7 @@ class BrvCommand {
 };
 
 ProcessResult run_brv(const std::vector<std::string>& args, const std::string& input,
-                      const std::vector<std::string>& env = {"LC_ALL=C.UTF-8"},
+                      const std::vector<std::string>& env = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8"},
                       const std::string& cwd = "");
 
 // Runs `argv` (a program's path, then its arguments) with this process's

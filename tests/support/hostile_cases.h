@@ -81,9 +81,8 @@ class Destination {
 // ---------------------------------------------------------------------------
 // The cases
 
-inline std::string copied(std::string_view name, int clusters = 1) {
-  return "\"" + std::string(name) + "\" " + spinner_for(clusters) + "\n";
-}
+// A copied file's line in a pipe: its quoted name and the line end.
+inline std::string copied(std::string_view name) { return "\"" + std::string(name) + "\" \n"; }
 inline std::string chain_short_line() { return " " + std::string(damage_text(FileDamage::chain_short)) + "\n"; }
 inline std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::not_in_image)) + "\n"; }
 
@@ -163,7 +162,7 @@ inline HostileCase chain_ends(const char* name, int next) {
                 disk.set_fat(first, next < 0 ? first : static_cast<std::uint16_t>(next));
                 return HostileDisk{disk.image()};
               },
-          .out = "\"SHORT.DAT\" " + spinner_for(1) + chain_short_line(),
+          .out = "\"SHORT.DAT\" " + chain_short_line(),
           .files = {{"SHORT.DAT", data.substr(0, kClusters2hd), data.size(), dos_date(1994, 4, 4), dos_time(4, 4, 4)}}};
 }
 
@@ -193,7 +192,7 @@ inline HostileCase huge(const char* name, std::string data, std::uint32_t size) 
                 disk.add_raw_entry(0, make_entry("HUGE.DAT", 0x20, 0, 0, put_data(disk, data), size));
                 return HostileDisk{disk.image()};
               },
-          .out = "\"HUGE.DAT\" " + spinner_for(static_cast<int>(clusters)) + chain_short_line(),
+          .out = "\"HUGE.DAT\" " + chain_short_line(),
           .files = {{"HUGE.DAT", written, size}}};
 }
 
@@ -426,7 +425,7 @@ inline std::vector<HostileCase> hostile_cases() {
                                  disk.set_fat(static_cast<std::uint16_t>(first + 1), first);
                                  return HostileDisk{disk.image()};
                                },
-                           .out = "\"LOOPED.DAT\" " + spinner_for(2) + chain_short_line(),
+                           .out = "\"LOOPED.DAT\" " + chain_short_line(),
                            .files = {{"LOOPED.DAT", data.substr(0, 2 * kClusters2hd), data.size()}}};
       }(),
       // A larger file read just before leaves its bytes in the copy buffer.
@@ -444,7 +443,7 @@ inline std::vector<HostileCase> hostile_cases() {
                   disk.set_fat(first, 0xFFF);
                   return HostileDisk{disk.image()};
                 },
-            .out = copied("FULL.DAT", 6) + "\"SHORT.DAT\" " + spinner_for(1) + chain_short_line(),
+            .out = copied("FULL.DAT") + "\"SHORT.DAT\" " + chain_short_line(),
             .files = {{"FULL.DAT", full},
                       {"SHORT.DAT", data.substr(0, kClusters2hd), data.size(), dos_date(1990, 10, 10),
                        dos_time(10, 10, 10)}},
@@ -467,7 +466,7 @@ inline std::vector<HostileCase> hostile_cases() {
                                                                   static_cast<std::uint32_t>(data.size())));
                                  return HostileDisk{disk.image()};
                                },
-                           .out = copied("ONE.DAT", 3) + copied("TWO.DAT", 3),
+                           .out = copied("ONE.DAT") + copied("TWO.DAT"),
                            .files = {{"ONE.DAT", data}, {"TWO.DAT", data}},
                            .ok = true};
       }(),
@@ -487,7 +486,7 @@ inline std::vector<HostileCase> hostile_cases() {
                   bytes.resize(static_cast<std::size_t>(cut));
                   return HostileDisk{bytes};
                 },
-            .out = copied("HEAD.TXT") + "\"TAIL.DAT\" " + spinner_for(3) + beyond_image_line(),
+            .out = copied("HEAD.TXT") + "\"TAIL.DAT\" " + beyond_image_line(),
             .files = {{"HEAD.TXT", "head"}, {"TAIL.DAT", data.substr(0, kClusters2hd + 300), data.size()}}};
       }(),
       // Cluster 1300 has a FAT entry, but a 2HD disk has no data there.
@@ -515,7 +514,7 @@ inline std::vector<HostileCase> hostile_cases() {
              bytes.resize(static_cast<std::size_t>(disk.cluster_offset(kFirst)));
              return HostileDisk{bytes};
            },
-       .out = "\"GHOST.DAT\" " + spinner_for(60) + beyond_image_line(),
+       .out = "\"GHOST.DAT\" " + beyond_image_line(),
        .files = {{"GHOST.DAT", "", 60 * kClusters2hd}}},
       {.name = "SubDirectoryOffTheDiskIsReportedLost",
        .disk =

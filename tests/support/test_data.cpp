@@ -29,6 +29,10 @@ std::string spinner_for(int clusters) {
   return s;
 }
 
+std::string spinner_on_terminal(int clusters) {
+  return spinner_for(clusters) + (clusters % 25 != 0 ? "\033[K" : "");
+}
+
 std::string as_utf8_terminal(const std::string& cp932_spinner) {
   std::string s;
   for (char c : cp932_spinner) {

@@ -16,6 +16,9 @@ namespace brv::testing {
 
 // The spinner steps for `clusters` clusters read with one counter from 0.
 std::string spinner_for(int clusters);
+// What a terminal gets for a file of `clusters` clusters: the steps, then the
+// erase of the glyph the last one left under the cursor.
+std::string spinner_on_terminal(int clusters);
 // The same bytes as a UTF-8 terminal gets them: 0xA1 is U+FF61.
 std::string as_utf8_terminal(const std::string& cp932_spinner);
 // Contents that hold every byte value, 0x00 and 0xA1 included.

@@ -1,0 +1,29 @@
+#pragma once
+#include <string_view>
+
+namespace brv {
+
+// Which set of the program's own texts the user reads.
+enum class Language { japanese, english };
+
+// The program's own texts that exist in both languages.
+enum class TextId {
+  usage,
+  help,
+  pause,
+  report_help_hint,
+  dir_trailer,  // a printf format: the entry count (unsigned), the bytes (unsigned long long)
+  open_hint,
+  count_
+};
+
+// A text in `language`, written in the source as UTF-8.
+std::string_view text_of(TextId id, Language language);
+
+// The first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES and LANG decides:
+// a value that begins with "ja" or names a Shift-JIS codeset keeps the
+// Japanese texts; anything else, none set included, is English.
+Language language_from(const char* language, const char* lc_all, const char* lc_messages, const char* lang);
+Language user_language();
+
+}  // namespace brv
