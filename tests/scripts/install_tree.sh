@@ -49,6 +49,8 @@ rc=$?
 set -e
 [[ $rc == 0 ]] || fail "brv -h exits $rc"
 [[ $usage == *-pN* ]] || fail "brv -h shows no usage: $usage"
+version=$("$bin" --version </dev/null) || fail "brv --version exits $?"
+[[ $version =~ ^brv\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "brv --version prints: $version"
 listing=$(printf 'dir\nend\n' | LC_ALL=C.UTF-8 "$bin" "$SAMPLES/SAMPLE.IMG" 2>&1) ||
   fail "the installed brv on the sample disk exits $?"
 [[ $listing == *README*TXT*MAKEFILE* ]] || fail "the installed brv lists no sample disk: $listing"
