@@ -114,9 +114,13 @@ TEST(Interrupted, FileInHandIsRemovedAndTheSignalEndsTheRun) {
     EXPECT_NE(k.out.find("\"FIRST.TXT\" .\033[1D\033[K\n"), std::string::npos);
     const std::size_t big = k.out.find("\"BIG.DAT\" ");
     ASSERT_NE(big, std::string::npos);
-    const std::string tail = "\033[K interrupted; not copied.\n";
+    // On a loaded machine the signal can come before the first glyph, and
+    // then there is none to erase.
+    const std::string tail = " interrupted; not copied.\n";
     const std::size_t given_up = k.out.find(tail, big);
-    ASSERT_NE(given_up, std::string::npos);
+    ASSERT_NE(given_up, std::string::npos) << k.out;
+    const std::string spun = k.out.substr(big, given_up - big);
+    EXPECT_TRUE(spun == "\"BIG.DAT\" " || spun.ends_with("\033[K")) << spun;
     std::string after = k.out.substr(given_up + tail.size());
     for (std::size_t at; (at = after.find("\033[?25h")) != std::string::npos;) after.erase(at, 6);
     EXPECT_EQ(after, "");
