@@ -121,6 +121,9 @@ class Console {
   std::string shown(std::string_view cp932) const;
   std::string to_image(std::string_view typed) const;
   void flush();
+  // While held, output to a terminal waits in the sink instead of going out
+  // at every print, for a pause or the prompt to flush; letting go flushes.
+  void hold_flushes(bool held);
   void cursor_hidden(bool hidden) { out_.cursor_hidden(hidden); }
   // Passes a lead byte still waiting for its trail byte through unchanged.
   void finish();
@@ -143,6 +146,8 @@ class Console {
   std::string scratch_;
   LineEditor* editor_ = nullptr;
   std::string* capture_ = nullptr;
+  bool flushes_held_ = false;
+  std::string pause_text_;  // in CP932, made at the first pause
 };
 
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -123,6 +123,12 @@ CommandOutcome command_cat(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
   const std::string pattern = line.image_argument();
   PagedPrinter out(session.console);
+  // A terminal gets the text when a pause or the prompt comes, not a write per page.
+  struct HeldFlushes {
+    Console& console;
+    explicit HeldFlushes(Console& c) : console(c) { console.hold_flushes(true); }
+    ~HeldFlushes() { console.hold_flushes(false); }
+  } held(session.console);
   walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     const std::string name = e.dotted_name();
     if (!entry_matches(e, name, pattern) || e.is_directory()) return WalkStep::next;
