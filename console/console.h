@@ -129,6 +129,8 @@ class Console {
   void finish();
   bool output_is_terminal() const { return out_.is_terminal(); }
   bool input_is_terminal() const { return in_.is_terminal(); }
+  // Whether pause_for_key() waits; when it does not, it does nothing.
+  bool pauses_wait() const { return in_.pauses_wait(); }
   bool converts() const { return convert_; }
 
  private:

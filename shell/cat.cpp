@@ -39,6 +39,13 @@ class PagedPrinter {
 
   // Everything up to the next pause goes out in one piece.
   void bytes(std::string_view text) {
+    if (!console_.pauses_wait()) {
+      if (text.empty() || interrupting_signal() != 0) return;
+      // Nobody waits, so no page is cut and no line counted.
+      console_.print(text);
+      at_line_start_ = text.back() == '\n';
+      return;
+    }
     while (!text.empty() && interrupting_signal() == 0) {
       std::size_t cut = text.size();
       bool page_full = false;
