@@ -1,77 +1,71 @@
 #include "console/codec.h"
 
-#include <iconv.h>
-
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+
+#include "console/cp932_table.h"
 
 namespace brv {
 namespace {
 
-constexpr int kTrailCount = 256;
+// The code point of the character `lead` makes with `trail`; 0 when none.
+std::uint32_t pair_code_point(unsigned char lead, unsigned char trail) {
+  return cp932::kPairCodePoints[cp932::lead_index(lead) * 256 + trail];
+}
 
-bool is_trail(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
-int lead_index(unsigned char c) { return c <= 0x9F ? c - 0x81 : c - 0xE0 + 31; }
-
-struct Utf8Char {
-  std::array<char, 4> bytes{};
-  unsigned char length = 0;  // 0: the pair is not a CP932 character
-};
-
-// Every double-byte character of CP932, converted once by iconv.
-class PairTable {
- public:
-  PairTable() : table_(60 * kTrailCount) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!is_cp932_lead(static_cast<unsigned char>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!is_trail(static_cast<unsigned char>(trail))) continue;
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        Utf8Char out;
-        char* in_ptr = in;
-        std::size_t in_left = 2;
-        char* out_ptr = out.bytes.data();
-        std::size_t out_left = out.bytes.size();
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) &&
-            in_left == 0) {
-          out.length = static_cast<unsigned char>(out.bytes.size() - out_left);
-        }
-        table_[static_cast<std::size_t>(lead_index(static_cast<unsigned char>(lead)) * kTrailCount + trail)] = out;
-      }
-    }
-    iconv_close(cd);
+// Writes the UTF-8 form of a code point below U+10000 at `at`; returns its length.
+std::size_t put_bmp_utf8(std::uint32_t cp, char* at) {
+  if (cp < 0x800) {
+    at[0] = static_cast<char>(0xC0 | (cp >> 6));
+    at[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
   }
-
-  const Utf8Char& lookup(unsigned char lead, unsigned char trail) const {
-    return table_[static_cast<std::size_t>(lead_index(lead) * kTrailCount + trail)];
-  }
-
- private:
-  std::vector<Utf8Char> table_;
-};
-
-const PairTable& pair_table() {
-  static const PairTable table;
-  return table;
+  at[0] = static_cast<char>(0xE0 | (cp >> 12));
+  at[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  at[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 3;
 }
 
 // Appends the character `lead` makes with the first byte of `rest` and
 // returns 1, the bytes of `rest` it took; when they make none, appends
 // `lead` as it is and returns 0. `rest` is not empty.
-std::size_t append_lead(const PairTable& table, unsigned char lead, std::string_view rest, std::string& out) {
-  const auto trail = static_cast<unsigned char>(rest[0]);
-  const Utf8Char* ch = is_trail(trail) ? &table.lookup(lead, trail) : nullptr;
-  if (ch == nullptr || ch->length == 0) {
+std::size_t append_lead(unsigned char lead, std::string_view rest, std::string& out) {
+  const std::uint32_t cp = pair_code_point(lead, static_cast<unsigned char>(rest[0]));
+  if (cp == 0) {
     out.push_back(static_cast<char>(lead));
     return 0;
   }
-  out.append(ch->bytes.data(), ch->length);
+  char bytes[3];
+  out.append(bytes, put_bmp_utf8(cp, bytes));
   return 1;
+}
+
+// The CP932 code of a code point above U+007F; 0 when it has none.
+std::uint16_t code_of(std::uint32_t cp) {
+  const cp932::CodeOf* begin = cp932::kCodes;
+  const cp932::CodeOf* end = cp932::kCodes + cp932::kCodeCount;
+  const cp932::CodeOf* it =
+      std::lower_bound(begin, end, cp, [](const cp932::CodeOf& c, std::uint32_t v) { return c.code_point < v; });
+  return it != end && it->code_point == cp ? it->code : 0;
+}
+
+void append_code(std::uint16_t code, std::string& out) {
+  if (code == cp932::kNothing) return;
+  if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+  out.push_back(static_cast<char>(code & 0xFF));
+}
+
+// The length of the run of bytes below 0x80 that starts `s`.
+std::size_t ascii_run(const char* s, std::size_t size) {
+  std::size_t n = 0;
+  for (; n + 8 <= size; n += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + n, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (n < size && static_cast<unsigned char>(s[n]) < 0x80) ++n;
+  return n;
 }
 
 void append_codepoint(std::uint32_t cp, std::string& out) {
@@ -111,77 +105,57 @@ void for_each_code_point(std::u16string_view utf16, Each each) {
   }
 }
 
-class Utf8ToCp932 {
- public:
-  Utf8ToCp932() : cd_(iconv_open("CP932", "UTF-8")) {}
-  ~Utf8ToCp932() {
-    if (ok()) iconv_close(cd_);
-  }
-  Utf8ToCp932(const Utf8ToCp932&) = delete;
-  Utf8ToCp932& operator=(const Utf8ToCp932&) = delete;
-
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // One character; false when CP932 has no form for it.
-  bool convert(std::string_view utf8_char, std::string& out) {
-    char in[4];
-    for (std::size_t i = 0; i < utf8_char.size(); ++i) in[i] = utf8_char[i];
-    char buf[8];
-    char* in_ptr = in;
-    std::size_t in_left = utf8_char.size();
-    char* out_ptr = buf;
-    std::size_t out_left = sizeof buf;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-        in_left != 0)
-      return false;
-    out.append(buf, sizeof buf - out_left);
-    return true;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Utf8ToCp932& cp932_encoder() {
-  static Utf8ToCp932 encoder;
-  return encoder;
-}
-
 }  // namespace
 
 bool is_cp932_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 void Cp932Decoder::feed(std::string_view in, std::string& out) {
-  const PairTable& table = pair_table();
   std::size_t i = 0;
   if (pending_ >= 0 && !in.empty()) {
     const auto lead = static_cast<unsigned char>(pending_);
     pending_ = -1;
-    i = append_lead(table, lead, in, out);
+    i = append_lead(lead, in, out);
   }
+  // Converted characters gather here and join `out` in pieces; runs of
+  // ASCII, the common case, go from `in` to `out` whole.
+  char held[256];
+  std::size_t held_size = 0;
+  const auto release = [&] {
+    out.append(held, held_size);
+    held_size = 0;
+  };
   while (i < in.size()) {
+    const std::size_t run = ascii_run(in.data() + i, in.size() - i);
+    if (run > 0) {
+      release();
+      out.append(in.data() + i, run);
+      i += run;
+      if (i == in.size()) break;
+    }
+    if (held_size + 3 > sizeof held) release();
     const auto c = static_cast<unsigned char>(in[i]);
-    if (c < 0x80) {
-      // Runs of ASCII are the common case: copy them whole.
-      std::size_t j = i + 1;
-      while (j < in.size() && static_cast<unsigned char>(in[j]) < 0x80) ++j;
-      out.append(in.data() + i, j - i);
-      i = j;
-    } else if (c >= 0xA1 && c <= 0xDF) {
-      append_codepoint(0xFF61u + (c - 0xA1u), out);
+    if (c >= 0xA1 && c <= 0xDF) {
+      held_size += put_bmp_utf8(0xFF61u + (c - 0xA1u), held + held_size);
       ++i;
     } else if (is_cp932_lead(c)) {
       if (i + 1 == in.size()) {
         pending_ = c;
-        return;
+        break;
       }
-      i += 1 + append_lead(table, c, in.substr(i + 1), out);
+      const std::uint32_t cp = pair_code_point(c, static_cast<unsigned char>(in[i + 1]));
+      if (cp == 0) {
+        held[held_size++] = static_cast<char>(c);
+        ++i;
+      } else {
+        held_size += put_bmp_utf8(cp, held + held_size);
+        i += 2;
+      }
     } else {
-      out.push_back(static_cast<char>(c));
+      held[held_size++] = static_cast<char>(c);
       ++i;
     }
   }
+  release();
 }
 
 void Cp932Decoder::finish(std::string& out) {
@@ -203,10 +177,10 @@ bool append_in(std::uint32_t cp, bool as_utf8, std::string& out) {
     append_codepoint(cp, out);
     return true;
   }
-  Utf8ToCp932& encoder = cp932_encoder();
-  std::string utf8;
-  append_codepoint(cp, utf8);
-  return encoder.ok() && encoder.convert(utf8, out);
+  const std::uint16_t code = code_of(cp);
+  if (code == 0) return false;
+  append_code(code, out);
+  return true;
 }
 
 std::optional<std::string> utf16_to(std::u16string_view utf16, bool as_utf8) {
@@ -266,7 +240,6 @@ std::string cp932_to_utf8(std::string_view cp932) {
 }
 
 std::string utf8_to_cp932(std::string_view utf8) {
-  Utf8ToCp932& encoder = cp932_encoder();
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
@@ -276,13 +249,16 @@ std::string utf8_to_cp932(std::string_view utf8) {
       ++i;
       continue;
     }
-    const std::size_t len = decode_utf8(utf8.substr(i)).length;
-    if (len == 0 || !encoder.ok() || !encoder.convert(utf8.substr(i, len), out)) {
+    const Utf8Sequence seq = decode_utf8(utf8.substr(i));
+    const std::size_t len = seq.length;
+    const std::uint16_t code = len == 0 ? 0 : code_of(seq.code_point);
+    if (code == 0) {
       const std::size_t keep = len == 0 ? 1 : len;
       out.append(utf8.data() + i, keep);
       i += keep;
       continue;
     }
+    append_code(code, out);
     i += len;
   }
   return out;

@@ -42,7 +42,7 @@ void Console::put(std::string_view bytes) {
 
 void Console::emit(std::string_view bytes) {
   put(bytes);
-  if (capture_ == nullptr && out_.is_terminal()) out_.flush();
+  if (capture_ == nullptr && !flushes_held_ && out_.is_terminal()) out_.flush();
 }
 
 void Console::print(std::string_view cp932) {
@@ -118,7 +118,9 @@ void Console::print_text_line(std::string_view utf8) {
 
 void Console::pause_for_key() {
   if (!in_.pauses_wait()) return;
-  print_text(text(TextId::pause));
+  release_pending();
+  if (pause_text_.empty()) pause_text_ = utf8_to_cp932(text(TextId::pause));
+  print(pause_text_);
   flush();
   in_.read_key(convert_ ? KeyCodeset::utf8 : KeyCodeset::shift_jis);
   print("\r\033[K");
@@ -154,6 +156,11 @@ std::string Console::to_image(std::string_view typed) const {
 }
 
 void Console::flush() { out_.flush(); }
+
+void Console::hold_flushes(bool held) {
+  flushes_held_ = held;
+  if (!held) flush();
+}
 
 void Console::finish() {
   release_pending();

@@ -121,11 +121,16 @@ class Console {
   std::string shown(std::string_view cp932) const;
   std::string to_image(std::string_view typed) const;
   void flush();
+  // While held, output to a terminal waits in the sink instead of going out
+  // at every print, for a pause or the prompt to flush; letting go flushes.
+  void hold_flushes(bool held);
   void cursor_hidden(bool hidden) { out_.cursor_hidden(hidden); }
   // Passes a lead byte still waiting for its trail byte through unchanged.
   void finish();
   bool output_is_terminal() const { return out_.is_terminal(); }
   bool input_is_terminal() const { return in_.is_terminal(); }
+  // Whether pause_for_key() waits; when it does not, it does nothing.
+  bool pauses_wait() const { return in_.pauses_wait(); }
   bool converts() const { return convert_; }
 
  private:
@@ -143,6 +148,8 @@ class Console {
   std::string scratch_;
   LineEditor* editor_ = nullptr;
   std::string* capture_ = nullptr;
+  bool flushes_held_ = false;
+  std::string pause_text_;  // in CP932, made at the first pause
 };
 
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -127,6 +127,10 @@ Block ImageState::cluster_block(Cluster cluster) const {
   return read_held(volume_, geometry_.cluster_offset(cluster), geometry_.cluster_size());
 }
 
+Block ImageState::clusters_block(Cluster first, std::uint32_t count) const {
+  return read_held(volume_, geometry_.cluster_offset(first), geometry_.cluster_size() * count);
+}
+
 std::uint32_t ImageState::cluster_held(Cluster cluster) const {
   return static_cast<std::uint32_t>(volume_.held(geometry_.cluster_offset(cluster), geometry_.cluster_size()));
 }

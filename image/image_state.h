@@ -65,6 +65,10 @@ class ImageState {
   Chain file_chain(const DirEntry& entry) const;
   // One cluster's bytes (the part the image holds).
   Block cluster_block(Cluster cluster) const;
+  // The bytes of `count` clusters that follow each other on the disk from
+  // `first`, in one read (the leading part the image holds); their bytes
+  // together must count below 4 GiB.
+  Block clusters_block(Cluster first, std::uint32_t count) const;
   // How many leading bytes of a cluster the image holds, without reading it.
   std::uint32_t cluster_held(Cluster cluster) const;
   // Whether the image stores some of a cluster with a read error.

@@ -39,6 +39,13 @@ class PagedPrinter {
 
   // Everything up to the next pause goes out in one piece.
   void bytes(std::string_view text) {
+    if (!console_.pauses_wait()) {
+      if (text.empty() || interrupting_signal() != 0) return;
+      // Nobody waits, so no page is cut and no line counted.
+      console_.print(text);
+      at_line_start_ = text.back() == '\n';
+      return;
+    }
     while (!text.empty() && interrupting_signal() == 0) {
       std::size_t cut = text.size();
       bool page_full = false;
@@ -89,6 +96,9 @@ class PagedPrinter {
   bool at_line_start_ = true;
 };
 
+// The most bytes of clusters that follow each other on the disk read at once.
+constexpr std::uint32_t kRunBytes = 64 * 1024;
+
 void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   // Shows what the image holds of the file: the display ends early, with
   // a note, where the chain ends or the image file does; a file some of
@@ -96,12 +106,21 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
   std::uint32_t remaining = e.size;
   bool read_error = false;
   const auto chain = image.file_chain(e);
-  for (Cluster cluster : *chain) {
-    if (remaining == 0) break;
+  const std::uint32_t cluster_size = image.geometry().cluster_size();
+  const std::uint32_t run_limit = std::max<std::uint32_t>(1, kRunBytes / std::max<std::uint32_t>(1, cluster_size));
+  std::size_t at = 0;
+  while (at < chain->size() && remaining > 0) {
     if (interrupting_signal() != 0) return;
-    if (image.cluster_has_read_error(cluster)) read_error = true;
-    const Block block = image.cluster_block(cluster);
-    const std::uint32_t wanted = std::min(remaining, block.size);
+    // Clusters that follow each other on the disk, as many as the file still needs.
+    std::uint32_t count = 0;
+    std::uint32_t wanted = 0;
+    while (at + count < chain->size() && count < run_limit && wanted < remaining &&
+           (count == 0 || (*chain)[at + count] == (*chain)[at] + count)) {
+      if (image.cluster_has_read_error((*chain)[at + count])) read_error = true;
+      wanted += std::min(remaining - wanted, cluster_size);
+      ++count;
+    }
+    const Block block = image.clusters_block((*chain)[at], count);
     const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
     out.bytes({reinterpret_cast<const char*>(block.bytes.data()), present});
     if (present < wanted) {
@@ -109,6 +128,7 @@ void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
       return;
     }
     remaining -= wanted;
+    at += count;
   }
   if (remaining > 0) {
     out.note(FileDamage::chain_short);
@@ -123,6 +143,12 @@ CommandOutcome command_cat(Session& session, const TypedLine& line) {
   if (!require_open_image(session)) return CommandOutcome::prompt;
   const std::string pattern = line.image_argument();
   PagedPrinter out(session.console);
+  // A terminal gets the text when a pause or the prompt comes, not a write per page.
+  struct HeldFlushes {
+    Console& console;
+    explicit HeldFlushes(Console& c) : console(c) { console.hold_flushes(true); }
+    ~HeldFlushes() { console.hold_flushes(false); }
+  } held(session.console);
   walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
     const std::string name = e.dotted_name();
     if (!entry_matches(e, name, pattern) || e.is_directory()) return WalkStep::next;
