@@ -69,14 +69,19 @@ bool is_symlink_at(int dir, const std::string& name) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Bits for a temporary name: drawn from the kernel once, then stepped on,
+// since O_EXCL settles any name that is taken.
 std::uint64_t random_bits() {
-  std::uint64_t bits = 0;
-  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
-  static std::uint64_t counter = 0;
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return (static_cast<std::uint64_t>(now.tv_nsec) << 24) ^ static_cast<std::uint64_t>(now.tv_sec) ^
-         (static_cast<std::uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+  static std::uint64_t bits = [] {
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<std::uint64_t>(now.tv_nsec) << 24) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+           (static_cast<std::uint64_t>(getpid()) << 40);
+  }();
+  bits += 0x9E3779B97F4A7C15u;
+  return bits;
 }
 
 // The bits a new file's mode loses, read once.
@@ -201,7 +206,7 @@ class PosixFile : public HostFile {
       remove_own();
       return false;
     }
-    if (!temporary_.empty() && (!may_replace() || renameat(dir(), temporary_.c_str(), dir(), name_.c_str()) != 0)) {
+    if (!temporary_.empty() && !put_in_place()) {
       if (error_ == 0) fail(errno);
       remove_own();
       return false;
@@ -241,21 +246,46 @@ class PosixFile : public HostFile {
     if (fd_.get() >= 0 && !identified_) identified_ = fstat(fd_.get(), &made_) == 0;
   }
 
-  // What now stands under the name may still be replaced: it is gone, or a
-  // regular file that no image of the run is.
-  bool may_replace() {
+  // Whether what stands under `name` may be replaced: a regular file that
+  // no image of the run is; with `gone_too`, nothing at all.
+  bool replaceable(const std::string& name, bool gone_too) {
     struct stat st {};
-    if (fstatat(dir(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || fail(errno);
+    if (fstatat(dir(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return (gone_too && errno == ENOENT) || fail(errno);
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail(EEXIST);
     if (images_ && images_->contains(st.st_dev, st.st_ino)) return fail(ETXTBSY);
     return true;
   }
 
+  // Puts the finished temporary under the name. The two are exchanged in
+  // one step and the old file, now under the temporary name, is looked at
+  // and removed; what may not be replaced is exchanged back. A rename over
+  // the old file would do the same, but ext4 then writes the new file's
+  // blocks out at once. Where the kernel cannot exchange, or the name
+  // stands empty, the name is looked at and the temporary renamed.
+  bool put_in_place() {
+    const char* temporary = temporary_.c_str();
+    const char* name = name_.c_str();
+    if (renameat2(dir(), temporary, dir(), name, RENAME_EXCHANGE) == 0) {
+      if (replaceable(temporary_, false)) {
+        (void)unlinkat(dir(), temporary, 0);
+        return true;
+      }
+      // Should the way back fail, the temporary name holds what stood
+      // under the name: it stays.
+      if (renameat2(dir(), temporary, dir(), name, RENAME_EXCHANGE) != 0) dir_.reset();
+      return false;
+    }
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(errno);
+    return replaceable(name_, true) && renameat(dir(), temporary, dir(), name) == 0;
+  }
+
   // Removes the file this object made, and only that: if something else
   // has come to stand under its name since, it stays. A file whose close
   // failed could not be asked which it is; it goes by its name.
   void remove_own() {
+    if (!dir_) return;
     const std::string& own = temporary_.empty() ? name_ : temporary_;
     struct stat st {};
     if (fstatat(dir(), own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
