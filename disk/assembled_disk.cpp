@@ -34,4 +34,10 @@ SectorRead AssembledDisk::read(std::uint64_t lba, std::span<std::uint8_t> out) c
   return got;
 }
 
+Stretch AssembledDisk::locate(std::uint64_t offset, std::uint64_t length) const {
+  const std::uint64_t held = held_bytes(offset, length);
+  if (held == 0) return {};
+  return {Stretch::Kind::memory, held, nullptr, 0, bytes_.data() + offset};
+}
+
 }  // namespace brv

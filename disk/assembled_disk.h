@@ -24,6 +24,7 @@ class AssembledDisk : public Disk {
   std::uint64_t sector_count() const override { return states_.size(); }
   SectorRead read(std::uint64_t lba, std::span<std::uint8_t> out) const override;
   SectorRead probe(std::uint64_t lba) const override;
+  Stretch locate(std::uint64_t offset, std::uint64_t length) const override;
 
  private:
   std::uint32_t sector_size_;

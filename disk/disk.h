@@ -4,6 +4,8 @@
 
 namespace brv {
 
+class ImageFile;
+
 // What an image holds of one sector.
 enum class SectorState : std::uint8_t {
   present,  // stored and read without fault
@@ -17,6 +19,19 @@ struct SectorRead {
   // Bytes of the sector the image holds, from its start: all of them, or
   // fewer where the image file ends inside the sector; none when missing.
   std::uint32_t held = 0;
+};
+
+// Where a stretch of a disk's bytes stands, from the offset asked about:
+// `length` bytes in the image file from `file_offset`, in memory at
+// `memory`, or zeros that need no storing; none when the first byte is not
+// held.
+struct Stretch {
+  enum class Kind : std::uint8_t { none, file, memory, zeros };
+  Kind kind = Kind::none;
+  std::uint64_t length = 0;
+  const ImageFile* file = nullptr;
+  std::uint64_t file_offset = 0;
+  const std::uint8_t* memory = nullptr;
 };
 
 // A sector-addressed device: what a container makes of its image file.
@@ -40,6 +55,9 @@ class Disk {
   // How many leading bytes of [offset, offset + length) the image holds,
   // without reading them.
   virtual std::uint64_t held_bytes(std::uint64_t offset, std::uint64_t length) const;
+  // Where the leading held bytes of [offset, offset + length) stand, as
+  // far as they stand one way (see Stretch).
+  virtual Stretch locate(std::uint64_t offset, std::uint64_t length) const = 0;
   // Whether a sector that [offset, offset + length) touches was stored with
   // a read error.
   virtual bool read_error_in(std::uint64_t offset, std::uint64_t length) const;

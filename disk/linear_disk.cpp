@@ -68,4 +68,14 @@ std::uint64_t LinearDisk::held_bytes(std::uint64_t offset, std::uint64_t length)
   return offset >= size ? 0 : std::min(length, size - offset);
 }
 
+// The file's bytes as it stood when opened, then the tail of zeros where
+// the container leaves one out.
+Stretch LinearDisk::locate(std::uint64_t offset, std::uint64_t length) const {
+  const std::uint64_t held = held_bytes(offset, length);
+  if (held == 0) return {};
+  const std::uint64_t in_file = stored();
+  if (offset >= in_file) return {Stretch::Kind::zeros, held};
+  return {Stretch::Kind::file, std::min(held, in_file - offset), file_.get(), data_offset_ + offset};
+}
+
 }  // namespace brv

@@ -34,6 +34,7 @@ class LinearDisk : public Disk {
   SectorRead probe(std::uint64_t lba) const override;
   std::uint64_t read_bytes(std::uint64_t offset, std::span<std::uint8_t> out) const override;
   std::uint64_t held_bytes(std::uint64_t offset, std::uint64_t length) const override;
+  Stretch locate(std::uint64_t offset, std::uint64_t length) const override;
   // A dump records no read errors.
   bool read_error_in(std::uint64_t, std::uint64_t) const override { return false; }
 

@@ -43,4 +43,9 @@ std::uint64_t Volume::held(std::uint64_t offset, std::uint64_t length) const {
   return disk_->held_bytes(start_ + offset, std::min(length, size_ - offset));
 }
 
+Stretch Volume::locate(std::uint64_t offset, std::uint64_t length) const {
+  if (offset >= size_) return {};
+  return disk_->locate(start_ + offset, std::min(length, size_ - offset));
+}
+
 }  // namespace brv

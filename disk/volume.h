@@ -28,6 +28,8 @@ class Volume {
   std::size_t read(std::uint64_t offset, std::span<std::uint8_t> out) const;
   // How many leading bytes of [offset, offset + length) the image holds.
   std::uint64_t held(std::uint64_t offset, std::uint64_t length) const;
+  // Where the leading held bytes of [offset, offset + length) stand.
+  Stretch locate(std::uint64_t offset, std::uint64_t length) const;
   // Whether some of [offset, offset + length) was stored with a read error.
   bool read_error_in(std::uint64_t offset, std::uint64_t length) const;
 

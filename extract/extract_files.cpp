@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <set>
 #include <vector>
 
-#include "extract/read_run.h"
+#include "console/spinner.h"
+#include "extract/copy_run.h"
 #include "host/interrupt.h"
 #include "image/dir_walk.h"
 #include "extract/entry_match.h"
@@ -23,9 +23,8 @@ LocalTime local_time_of(const DirEntry& e) {
 
 class Extractor {
  public:
-  Extractor(const ImageState& image, Console& console, std::vector<std::uint8_t>& buffer, CopyRecord& record,
-            const std::string& image_path)
-      : image_(image), console_(console), buffer_(buffer), record_(record), image_index_(record.image_index(image_path)),
+  Extractor(const ImageState& image, Console& console, CopyRecord& record, const std::string& image_path)
+      : image_(image), console_(console), record_(record), image_index_(record.image_index(image_path)),
         walk_(record.next_walk()), claimed_(std::size_t{image.highest_data_cluster()} + 1) {}
 
   // Copies what matches in one directory; tells how the directory itself
@@ -212,55 +211,6 @@ class Extractor {
     }
   }
 
-  // Writes the run just read, but only the bytes the image holds: a
-  // cluster past the end of the image file stays a hole of zeros, so a
-  // bogus chain costs no disk.
-  bool write_present(HostFile& file, const std::vector<Cluster>& chain, std::uint32_t index,
-                     std::uint64_t offset, std::uint32_t bytes) {
-    const std::uint32_t cluster = image_.geometry().cluster_size();
-    std::uint32_t start = 0;  // the pending segment: [start, end) of the buffer
-    std::uint32_t end = 0;
-    bool ok = true;
-    for (std::uint32_t k = 0; k * std::uint64_t{cluster} < bytes; ++k) {
-      const std::uint32_t at = k * cluster;
-      const std::uint32_t want = std::min(cluster, bytes - at);
-      const auto present = static_cast<std::uint32_t>(
-          std::min(want, image_.cluster_held(chain[index + k])));
-      if (present > 0 && at == end) {
-        end = at + present;
-      } else if (present > 0) {
-        ok = file.write_at(offset + start, {buffer_.data() + start, end - start}) && ok;
-        start = at;
-        end = at + present;
-      }
-    }
-    if (end > start) ok = file.write_at(offset + start, {buffer_.data() + start, end - start}) && ok;
-    return ok;
-  }
-
-  // Whether some cluster of the run [index, index + count) of the chain has
-  // bytes in the image file.
-  bool run_in_image(const std::vector<Cluster>& chain, std::uint32_t index, std::uint32_t count) const {
-    for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k)
-      if (image_.cluster_held(chain[k]) != 0) return true;
-    return false;
-  }
-
-  // A run that lies wholly past the end of the image file becomes a hole
-  // without being read: with clusters of up to 16 MiB and sizes of up to
-  // 4 GiB, filling the buffer with its zeros would only cost time. The
-  // spinner moves as if it had been read.
-  RunRead skip_run(const std::vector<Cluster>& chain, std::uint32_t index, std::uint32_t count,
-                   int& spinner) {
-    RunRead run;
-    for (std::uint64_t k = index; k < chain.size() && k < std::uint64_t{index} + count; ++k) {
-      spinner_step(console_, spinner);
-      ++run.clusters;
-    }
-    run.beyond_image = run.clusters > 0;
-    return run;
-  }
-
   void copy_file(const DirEntry& e, const EntryName& name, HostDir& dest, std::uint32_t node) {
     quote(name);
     console_.print(" ");
@@ -285,7 +235,7 @@ class Extractor {
     }
     const std::uint32_t cluster = image_.geometry().cluster_size();
     const auto chain = image_.file_chain(e);
-    const std::uint32_t per_run = cluster == 0 ? 0 : static_cast<std::uint32_t>(buffer_.size() / cluster);
+    const std::uint32_t per_run = cluster == 0 ? 0 : std::max<std::uint32_t>(1, kRunBytes / cluster);
     std::uint64_t offset = 0;
     std::uint32_t left = e.size;
     std::uint32_t index = 0;
@@ -295,15 +245,14 @@ class Extractor {
     while (left > 0 && per_run > 0 && written && interrupting_signal() == 0) {
       const std::uint32_t needed = left / cluster + (left % cluster != 0 ? 1 : 0);
       const std::uint32_t wanted = std::min(per_run, needed);
-      const RunRead run = run_in_image(*chain, index, wanted)
-                              ? read_run(image_, *chain, index, wanted, spinner, buffer_, console_)
-                              : skip_run(*chain, index, wanted, spinner);
+      const RunCopy run = copy_run(image_, *chain, index, wanted, left, *file, offset);
+      spinner_steps(console_, spinner, run.clusters);
+      written = run.written;
       if (run.clusters == 0) break;
       if (run.read_error && damage == FileDamage::none) damage = FileDamage::read_error;
       if (run.beyond_image) damage = FileDamage::not_in_image;
       const std::uint32_t bytes = static_cast<std::uint32_t>(
           std::min<std::uint64_t>(left, std::uint64_t{run.clusters} * cluster));
-      written = write_present(*file, *chain, index, offset, bytes);
       offset += bytes;
       left -= bytes;
       index += run.clusters;
@@ -351,7 +300,6 @@ class Extractor {
 
   const ImageState& image_;
   Console& console_;
-  std::vector<std::uint8_t>& buffer_;
   CopyRecord& record_;
   std::uint32_t image_index_;
   std::uint32_t walk_;
@@ -371,16 +319,7 @@ bool extract_files(const ImageState& image, Console& console, std::string_view p
 
 bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
                    Cluster dir_cluster, HostDir& dest, CopyRecord& record, const std::string& image_path) {
-  const std::uint32_t cluster = image.geometry().cluster_size();
-  const std::uint64_t per_run = cluster == 0 ? 1 : std::max<std::uint32_t>(1, kCopyBudget / cluster);
-  std::vector<std::uint8_t> buffer;
-  try {
-    buffer.resize(static_cast<std::size_t>(per_run * cluster));
-  } catch (const std::bad_alloc&) {
-    console.print_line("Memory error.");
-    return false;
-  }
-  Extractor extractor(image, console, buffer, record, image_path);
+  Extractor extractor(image, console, record, image_path);
   extractor.start_in(dir_cluster);
   extractor.note_damaged_directory(extractor.walk(pattern, dir_cluster, dest, record.destination(dest.path_of(""))),
                                    EntryName(""));

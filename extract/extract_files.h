@@ -10,9 +10,10 @@
 
 namespace brv {
 
-// The copy buffer's budget: a run holds as many whole clusters as fit, and
-// never fewer than one.
-constexpr std::uint32_t kCopyBudget = 1u << 20;
+// The most bytes of a file copied between two looks at the spinner and at
+// an interrupt: a run takes as many whole clusters as fit, and never fewer
+// than one.
+constexpr std::uint32_t kRunBytes = 1u << 20;
 // How deep a tree is copied; deeper directories are reported and skipped.
 constexpr std::size_t kMaxDepth = 64;
 

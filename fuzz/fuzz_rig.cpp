@@ -60,6 +60,17 @@ class CheckedFile : public HostFile {
     return !writes_fail_;
   }
 
+  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                   std::uint64_t offset) override {
+    if (image_offset > image.size() || length > image.size() - image_offset)
+      fail("a copy from past the end of the image file", path_);
+    if (finished_) fail("a write after the file was finished", path_);
+    if (offset > UINT64_MAX - length) fail("a write offset that wraps", path_);
+    if (length != 0) end_ = std::max(end_, offset + length);
+    tree_.bytes_written += length;
+    return {writes_fail_ ? 0 : length, !writes_fail_};
+  }
+
   bool finish(std::uint64_t size, const LocalTime&) override {
     if (finished_) fail("a file finished twice", path_);
     finished_ = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <ctime>
 
 namespace brv {
@@ -15,7 +16,10 @@ struct LocalTime {
   bool operator==(const LocalTime&) const = default;
 };
 
-// The host's time of a local wall-clock time.
+// Reads the host's time zone (TZ, or /etc/localtime) again: once for each
+// destination, so that the files of one copy cost no look at it each.
+void read_time_zone();
+// The host's time of a local wall-clock time, in the zone read last.
 struct timespec host_time(const LocalTime& local);
 
 }  // namespace brv

@@ -6,6 +6,7 @@
 
 #include "host/file_times.h"
 #include "host/host_name.h"
+#include "host/image_file.h"
 
 namespace brv {
 
@@ -17,6 +18,15 @@ class HostFile {
   // A file neither finished nor abandoned is abandoned.
   virtual ~HostFile() = default;
   virtual bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Copies `length` bytes of `image` from `image_offset` to `offset`.
+  // `bytes` tells how many arrived: fewer when the image file has since
+  // become shorter. `ok` is false when a write failed.
+  struct Copied {
+    std::uint64_t bytes = 0;
+    bool ok = true;
+  };
+  virtual Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                           std::uint64_t offset) = 0;
   // Gives the file exactly `size` bytes (what was not written stays a hole)
   // and its time, closes it, and only then puts it under its name. False
   // when any step failed; the file is then abandoned.

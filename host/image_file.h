@@ -16,6 +16,9 @@ class ImageFile {
   // Copies the bytes from `offset` into `out`; returns how many the file had
   // there (fewer at its end, none past it).
   virtual std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+  // The open descriptor a host file may copy from in the kernel; -1 when
+  // the bytes are not in a file.
+  virtual int descriptor() const { return -1; }
 };
 
 class MemoryImageFile : public ImageFile {

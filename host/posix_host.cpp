@@ -31,6 +31,7 @@ class PosixImageFile : public ImageFile {
   PosixImageFile& operator=(const PosixImageFile&) = delete;
 
   std::uint64_t size() const override { return size_; }
+  int descriptor() const override { return fd_; }
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
     std::size_t done = 0;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -68,14 +69,29 @@ bool is_symlink_at(int dir, const std::string& name) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Bits for a temporary name: drawn from the kernel once, then stepped on,
+// since O_EXCL settles any name that is taken.
 std::uint64_t random_bits() {
-  std::uint64_t bits = 0;
-  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
-  static std::uint64_t counter = 0;
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return (static_cast<std::uint64_t>(now.tv_nsec) << 24) ^ static_cast<std::uint64_t>(now.tv_sec) ^
-         (static_cast<std::uint64_t>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+  static std::uint64_t bits = [] {
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return seed;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (static_cast<std::uint64_t>(now.tv_nsec) << 24) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+           (static_cast<std::uint64_t>(getpid()) << 40);
+  }();
+  bits += 0x9E3779B97F4A7C15u;
+  return bits;
+}
+
+// The bits a new file's mode loses, read once.
+mode_t creation_mask() {
+  static const mode_t mask = [] {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  return mask;
 }
 
 // The name a replacement is written under, beside the file it replaces. It
@@ -91,27 +107,38 @@ std::string temporary_name() {
 // it to be put under its name or removed.
 using DirHandle = std::shared_ptr<const Fd>;
 
+// Whether copy_file_range(2) refuses a pair of files for good (another file
+// system, an old kernel, a file system that cannot), so that plain reads
+// and writes do the copy.
+bool kernel_refuses(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+         error == EBADF || error == EPERM || error == ETXTBSY;
+}
+
+// The image descriptor copy_file_range refused for a destination: the
+// copies after it go through reads and writes at once.
+struct KernelCopy {
+  int refused_from = -1;
+};
+
 class PosixFile : public HostFile {
  public:
   // `temporary` empty: the file was made under `name` itself. Else it is
   // written under `temporary` and renamed over `name` when finished.
-  PosixFile(DirHandle dir, Fd fd, const struct stat& made, std::string name, std::string temporary,
-            std::shared_ptr<const OpenImages> images)
+  PosixFile(DirHandle dir, Fd fd, std::string name, std::string temporary,
+            std::shared_ptr<const OpenImages> images, std::shared_ptr<KernelCopy> kernel)
       : dir_(std::move(dir)),
         fd_(std::move(fd)),
-        made_(made),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
-        images_(std::move(images)) {}
+        images_(std::move(images)),
+        kernel_(std::move(kernel)) {}
   ~PosixFile() override { abandon(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
   bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
-    if (fd_.get() < 0) return error_ == 0 ? fail(EBADF) : false;
-    if (error_ != 0) return false;  // the file is lost already; writing more only costs time
-    constexpr auto most = static_cast<std::uint64_t>(INT64_MAX);
-    if (offset > most || bytes.size() > most - offset) return fail(EFBIG);
+    if (!writable(offset, bytes.size())) return false;
     while (!bytes.empty()) {
       if (interrupting_signal() != 0) return fail(EINTR);
       const ssize_t n = pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
@@ -120,16 +147,55 @@ class PosixFile : public HostFile {
       if (n == 0) return fail(ENOSPC);
       bytes = bytes.subspan(static_cast<std::size_t>(n));
       offset += static_cast<std::uint64_t>(n);
+      end_ = std::max(end_, offset);
     }
     return true;
+  }
+
+  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                   std::uint64_t offset) override {
+    if (!writable(offset, length)) return {0, false};
+    if (image_offset > static_cast<std::uint64_t>(INT64_MAX) - length) return {0, true};
+    Copied done;
+    const int from = image.descriptor();
+    if (from >= 0 && kernel_->refused_from != from) {
+      while (done.bytes < length) {
+        if (interrupting_signal() != 0) return {done.bytes, fail(EINTR)};
+        auto in = static_cast<off_t>(image_offset + done.bytes);
+        auto out = static_cast<off_t>(offset + done.bytes);
+        const ssize_t n = copy_file_range(from, &in, fd_.get(), &out, length - done.bytes, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && kernel_refuses(errno)) {
+          kernel_->refused_from = from;
+          break;
+        }
+        if (n < 0) return {done.bytes, fail(errno)};
+        if (n == 0) return done;  // the image file ends sooner than it did
+        done.bytes += static_cast<std::uint64_t>(n);
+        end_ = std::max(end_, offset + done.bytes);
+      }
+      if (done.bytes == length) return done;
+    }
+    // Through memory, a piece at a time. The program is single-threaded.
+    static std::uint8_t piece[1u << 18];
+    while (done.bytes < length) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, length - done.bytes));
+      const std::size_t got = image.read_at(image_offset + done.bytes, {piece, want});
+      if (got > 0 && !write_at(offset + done.bytes, {piece, got})) return {done.bytes, false};
+      done.bytes += got;
+      if (got < want) break;
+    }
+    return done;
   }
 
   bool finish(std::uint64_t size, const LocalTime& time) override {
     if (fd_.get() < 0) return error_ == 0 ? fail(EBADF) : false;
     bool ok = error_ == 0;
     if (ok && size > static_cast<std::uint64_t>(INT64_MAX)) ok = fail(EFBIG);
-    // The size comes last but one: what was never written stays a hole.
-    if (ok && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0) ok = fail(errno);
+    // The file was made empty: it needs its size set only where it ends in
+    // a hole. That comes last but one, so what was never written stays one.
+    if (ok && end_ != size && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0)
+      ok = fail(errno);
     if (ok && !set_fd_times(fd_.get(), time)) ok = fail(errno);
     if (!ok) {
       abandon();
@@ -140,7 +206,7 @@ class PosixFile : public HostFile {
       remove_own();
       return false;
     }
-    if (!temporary_.empty() && (!may_replace() || renameat(dir(), temporary_.c_str(), dir(), name_.c_str()) != 0)) {
+    if (!temporary_.empty() && !put_in_place()) {
       if (error_ == 0) fail(errno);
       remove_own();
       return false;
@@ -151,6 +217,7 @@ class PosixFile : public HostFile {
 
   void abandon() override {
     if (!dir_) return;
+    identify();
     fd_.reset();
     remove_own();
   }
@@ -165,33 +232,77 @@ class PosixFile : public HostFile {
     return false;
   }
 
-  // What now stands under the name may still be replaced: it is gone, or a
-  // regular file that no image of the run is.
-  bool may_replace() {
+  bool writable(std::uint64_t offset, std::uint64_t length) {
+    if (fd_.get() < 0) return error_ == 0 ? fail(EBADF) : false;
+    if (error_ != 0) return false;  // the file is lost already; writing more only costs time
+    constexpr auto most = static_cast<std::uint64_t>(INT64_MAX);
+    if (offset > most || length > most - offset) return fail(EFBIG);
+    return true;
+  }
+
+  // Which file this object made, asked of its descriptor only when it is
+  // to be removed: a file finished whole never needs it.
+  void identify() {
+    if (fd_.get() >= 0 && !identified_) identified_ = fstat(fd_.get(), &made_) == 0;
+  }
+
+  // Whether what stands under `name` may be replaced: a regular file that
+  // no image of the run is; with `gone_too`, nothing at all.
+  bool replaceable(const std::string& name, bool gone_too) {
     struct stat st {};
-    if (fstatat(dir(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT || fail(errno);
+    if (fstatat(dir(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      return (gone_too && errno == ENOENT) || fail(errno);
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     if (!S_ISREG(st.st_mode)) return fail(EEXIST);
     if (images_ && images_->contains(st.st_dev, st.st_ino)) return fail(ETXTBSY);
     return true;
   }
 
+  // Puts the finished temporary under the name. The two are exchanged in
+  // one step and the old file, now under the temporary name, is looked at
+  // and removed; what may not be replaced is exchanged back. A rename over
+  // the old file would do the same, but ext4 then writes the new file's
+  // blocks out at once. Where the kernel cannot exchange, or the name
+  // stands empty, the name is looked at and the temporary renamed.
+  bool put_in_place() {
+    const char* temporary = temporary_.c_str();
+    const char* name = name_.c_str();
+    if (renameat2(dir(), temporary, dir(), name, RENAME_EXCHANGE) == 0) {
+      if (replaceable(temporary_, false)) {
+        (void)unlinkat(dir(), temporary, 0);
+        return true;
+      }
+      // Should the way back fail, the temporary name holds what stood
+      // under the name: it stays.
+      if (renameat2(dir(), temporary, dir(), name, RENAME_EXCHANGE) != 0) dir_.reset();
+      return false;
+    }
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(errno);
+    return replaceable(name_, true) && renameat(dir(), temporary, dir(), name) == 0;
+  }
+
   // Removes the file this object made, and only that: if something else
-  // has come to stand under its name since, it stays.
+  // has come to stand under its name since, it stays. A file whose close
+  // failed could not be asked which it is; it goes by its name.
   void remove_own() {
+    if (!dir_) return;
     const std::string& own = temporary_.empty() ? name_ : temporary_;
     struct stat st {};
-    if (fstatat(dir(), own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && same_file(st, made_))
+    if (fstatat(dir(), own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        (!identified_ || same_file(st, made_)))
       unlinkat(dir(), own.c_str(), 0);
     dir_.reset();
   }
 
   DirHandle dir_;  // null once the file is finished or removed
   Fd fd_;
-  struct stat made_;
+  struct stat made_ {};
+  bool identified_ = false;
   std::string name_;
   std::string temporary_;
   std::shared_ptr<const OpenImages> images_;
+  std::shared_ptr<KernelCopy> kernel_;
+  std::uint64_t end_ = 0;  // one past the last byte written
   int error_ = 0;
 };
 
@@ -201,13 +312,23 @@ class PosixDir : public HostDir {
     bool convert;
     Existing existing;
     std::shared_ptr<const OpenImages> images;
+    std::shared_ptr<KernelCopy> kernel;
   };
 
-  // An open directory below the destination.
-  PosixDir(Fd fd, std::string path, Policy policy)
-      : fd_(std::make_shared<const Fd>(std::move(fd))), path_(std::move(path)), policy_(std::move(policy)) {}
+  // A directory below the destination: `fd` open, or an empty `fd` for one
+  // just made under `name` in `parent`, opened when something is put in it.
+  PosixDir(DirHandle parent, std::string name, Fd fd, std::string path, Policy policy)
+      : parent_(std::move(parent)),
+        name_(std::move(name)),
+        path_(std::move(path)),
+        policy_(std::move(policy)),
+        lazy_(fd.get() < 0),
+        existing_expected_(!lazy_) {
+    if (!lazy_) fd_ = std::make_shared<const Fd>(std::move(fd));
+  }
   // The destination itself, opened on first use.
-  PosixDir(std::string prefix, Policy policy) : path_(std::move(prefix)), policy_(std::move(policy)), lazy_(true) {}
+  PosixDir(std::string prefix, Policy policy)
+      : path_(std::move(prefix)), policy_(std::move(policy)), lazy_(true), existing_expected_(true) {}
 
   std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
     error_ = 0;
@@ -216,6 +337,9 @@ class PosixDir : public HostDir {
     // A name made by someone else between the look and the mkdir is looked
     // at again.
     for (int attempt = 0;; ++attempt) {
+      if (mkdirat(dir(), host.c_str(), 0777) == 0)
+        return std::make_unique<PosixDir>(fd_, host, Fd(), path_ + host + "/", policy_);
+      if (errno != EEXIST || attempt == 2) return refuse<HostDir>(why, HostRefusal::other, errno);
       struct stat st {};
       if (fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) break;
@@ -223,8 +347,6 @@ class PosixDir : public HostDir {
                                S_ISLNK(st.st_mode) ? 0 : ENOTDIR);
       }
       if (errno != ENOENT) return refuse<HostDir>(why, HostRefusal::other, errno);
-      if (mkdirat(dir(), host.c_str(), 0777) == 0) break;
-      if (errno != EEXIST || attempt == 2) return refuse<HostDir>(why, HostRefusal::other, errno);
     }
     Fd sub(retried([&] { return openat(dir(), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
     if (sub.get() < 0) {
@@ -233,7 +355,7 @@ class PosixDir : public HostDir {
       if (is_symlink_at(dir(), host)) return refuse<HostDir>(why, HostRefusal::symlink, 0);
       return refuse<HostDir>(why, error == ENOTDIR ? HostRefusal::not_a_directory : HostRefusal::other, error);
     }
-    return std::make_unique<PosixDir>(std::move(sub), path_ + host + "/", policy_);
+    return std::make_unique<PosixDir>(fd_, host, std::move(sub), path_ + host + "/", policy_);
   }
 
   std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
@@ -241,16 +363,19 @@ class PosixDir : public HostDir {
     if (!ready(why)) return nullptr;
     const std::string host = host_name(name);
     // Something made under the name between the look and the open is looked
-    // at again.
+    // at again. Where names are new the open comes first and is the look.
     for (int attempt = 0; attempt < 3; ++attempt) {
       struct stat st {};
-      if (fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return refuse<HostFile>(why, HostRefusal::other, errno);
+      if (!existing_expected_ || fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (existing_expected_ && errno != ENOENT) return refuse<HostFile>(why, HostRefusal::other, errno);
         Fd fd(retried([&] {
           return openat(dir(), host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         }));
-        if (fd.get() >= 0) return made(std::move(fd), host, "", why);
-        if (errno == EEXIST) continue;
+        if (fd.get() >= 0) return made(std::move(fd), host, "");
+        if (errno == EEXIST) {
+          existing_expected_ = true;
+          continue;
+        }
         return refuse<HostFile>(why, errno == ELOOP ? HostRefusal::symlink : HostRefusal::other, errno);
       }
       if (S_ISLNK(st.st_mode)) return refuse<HostFile>(why, HostRefusal::symlink, 0);
@@ -264,8 +389,17 @@ class PosixDir : public HostDir {
     return refuse<HostFile>(why, HostRefusal::other, EEXIST);
   }
 
+  // A directory below the destination gets its times by name from its
+  // parent, once everything in it is written.
   bool set_times(const LocalTime& time) override {
     error_ = 0;
+    if (parent_) {
+      const struct timespec t = host_time(time);
+      const struct timespec both[2] = {t, t};
+      if (utimensat(parent_->get(), name_.c_str(), both, AT_SYMLINK_NOFOLLOW) == 0) return true;
+      error_ = errno;
+      return false;
+    }
     if (!fd_) {
       error_ = ready_error_ != 0 ? ready_error_ : EBADF;
       return false;
@@ -289,15 +423,8 @@ class PosixDir : public HostDir {
     return nullptr;
   }
 
-  std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary, HostRefusal& why) {
-    struct stat st {};
-    if (fstat(fd.get(), &st) != 0) {
-      const int error = errno;
-      fd.reset();
-      unlinkat(dir(), (temporary.empty() ? host : temporary).c_str(), 0);
-      return refuse<HostFile>(why, HostRefusal::other, error);
-    }
-    return std::make_unique<PosixFile>(fd_, std::move(fd), st, host, temporary, policy_.images);
+  std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary) {
+    return std::make_unique<PosixFile>(fd_, std::move(fd), host, temporary, policy_.images, policy_.kernel);
   }
 
   // A regular file stands under the name: the new one is written beside it
@@ -315,8 +442,8 @@ class PosixDir : public HostDir {
       if (fd.get() < 0) return refuse<HostFile>(why, HostRefusal::other, errno);
       // The new file keeps the old one's permissions. Where the host keeps
       // none (a FAT file system, say) that fails, and the copy goes on.
-      (void)fchmod(fd.get(), old.st_mode & 0777);
-      return made(std::move(fd), host, temporary, why);
+      if ((old.st_mode & 0777) != (0666 & ~creation_mask())) (void)fchmod(fd.get(), old.st_mode & 0777);
+      return made(std::move(fd), host, temporary);
     }
     return refuse<HostFile>(why, HostRefusal::other, EEXIST);
   }
@@ -330,6 +457,17 @@ class PosixDir : public HostDir {
       return false;
     }
     tried_ = true;
+    if (parent_) {
+      Fd fd(retried([&] { return openat(parent_->get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+      if (fd.get() < 0) {
+        ready_error_ = errno;
+        why = HostRefusal::other;
+        error_ = ready_error_;
+        return false;
+      }
+      fd_ = std::make_shared<const Fd>(std::move(fd));
+      return true;
+    }
     int parent_error = 0;
     for (std::size_t slash = path_.find('/', 1); slash != std::string::npos; slash = path_.find('/', slash + 1)) {
       const std::string parent = path_.substr(0, slash);
@@ -350,10 +488,13 @@ class PosixDir : public HostDir {
     return true;
   }
 
+  DirHandle parent_;  // where a directory below the destination stands, by `name_`
+  std::string name_;
   DirHandle fd_;
   std::string path_;
   Policy policy_;
   bool lazy_ = false;
+  bool existing_expected_ = true;  // files may stand here: look before opening
   bool tried_ = false;
   int ready_error_ = 0;
   int error_ = 0;
@@ -367,7 +508,8 @@ std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool 
   // be reported like any other failed write, not end the whole run.
   static const bool file_size_signal_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)file_size_signal_ignored;
-  return std::make_unique<PosixDir>(prefix, PosixDir::Policy{convert_names, existing, std::move(images)});
+  read_time_zone();
+  return std::make_unique<PosixDir>(prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelCopy>()});
 }
 
 }  // namespace brv

@@ -107,6 +107,8 @@ class SparseDisk : public Disk {
     const auto it = unusual.find(lba);
     return it != unusual.end() ? it->second : SectorRead{SectorState::present, size_};
   }
+  // Its bytes are made when read; they stand nowhere to be copied from.
+  Stretch locate(std::uint64_t, std::uint64_t) const override { return {}; }
 
  private:
   std::uint32_t size_;

@@ -249,6 +249,9 @@ class TroubleFile : public HostFile {
     error_ = ENOSPC;
     return false;
   }
+  Copied copy_from(const ImageFile&, std::uint64_t, std::uint64_t length, std::uint64_t) override {
+    return write_at(0, {}) ? Copied{length, true} : Copied{0, false};
+  }
   bool finish(std::uint64_t, const LocalTime&) override {
     o_.finished.insert(name_);
     return true;

@@ -1,4 +1,4 @@
-// The extractor and the cluster run reader, driven in memory: a disk made by
+// The extractor, the cluster run copier and the spinner, driven in memory: a disk made by
 // the builder, the console into a string, and the host tree in memory.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "extract/extract_files.h"
-#include "extract/read_run.h"
+#include "console/spinner.h"
+#include "extract/copy_run.h"
 #include "image/image_state.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
@@ -166,7 +167,7 @@ TEST(Spinner, UtfEightTerminalGetsTheHalfWidthFullStop) {
 
 TEST(Spinner, CounterCarriesAcrossRunsOfALargeFile) {
   // More clusters than one run of the copy buffer holds.
-  const std::uint32_t per_run = kCopyBudget / kClusters2hd;
+  const std::uint32_t per_run = kRunBytes / kClusters2hd;
   const int clusters = static_cast<int>(per_run) + 76;
   FatBuilder disk;
   const std::string data = contents_of(static_cast<std::size_t>(clusters) * kClusters2hd - 300, 3);
@@ -179,7 +180,7 @@ TEST(Spinner, CounterCarriesAcrossRunsOfALargeFile) {
 }
 
 TEST(Spinner, SizeExactlyOneRunNeedsNoFurtherRead) {
-  const std::uint32_t per_run = kCopyBudget / kClusters2hd;
+  const std::uint32_t per_run = kRunBytes / kClusters2hd;
   FatBuilder disk;
   const std::string data = contents_of(std::size_t{per_run} * kClusters2hd, 4);
   disk.add_file(0, "RUN.BIN", data);
@@ -263,7 +264,31 @@ TEST(Spinner, RunsFollowTheClusterSizeOfEachGeometry) {
 }
 
 // ---------------------------------------------------------------------------
-// read_run on its own
+// copy_run on its own
+
+// A host file in memory that counts the calls that wrote it.
+struct RunFile : HostFile {
+  explicit RunFile(std::size_t size = 0, std::uint8_t fill = 0x5A) : bytes(size, fill) {}
+  bool write_at(std::uint64_t offset, std::span<const std::uint8_t> b) override {
+    ++calls;
+    if (offset + b.size() > bytes.size()) bytes.resize(static_cast<std::size_t>(offset + b.size()));
+    std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+  }
+  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                   std::uint64_t offset) override {
+    ++calls;
+    if (offset + length > bytes.size()) bytes.resize(static_cast<std::size_t>(offset + length));
+    const std::size_t got = image.read_at(
+        image_offset, std::span(bytes).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+    return {got, true};
+  }
+  bool finish(std::uint64_t, const LocalTime&) override { return true; }
+  void abandon() override {}
+  int error() const override { return 0; }
+  std::vector<std::uint8_t> bytes;
+  int calls = 0;
+};
 
 struct RunDisk {
   RunDisk() {
@@ -275,6 +300,13 @@ struct RunDisk {
     image = image_from(disk.image());
     out.terminal = true;
   }
+  // Copies a run to `file` and moves the spinner by the clusters it took.
+  RunCopy copy(const ImageState& from, std::span<const Cluster> of, std::uint32_t first, std::uint32_t count,
+               int& counter, RunFile& file) {
+    const RunCopy r = copy_run(from, of, first, count, std::uint64_t{count} * kClusters2hd, file, 0);
+    spinner_steps(console, counter, r.clusters);
+    return r;
+  }
   FatBuilder disk;
   std::vector<Cluster> chain;
   ImageState image;
@@ -283,91 +315,114 @@ struct RunDisk {
   Console console{out, in, true};
 };
 
-TEST(SpinnerReadRun, CountZeroReadsAndPrintsNothing) {
+TEST(SpinnerCopyRun, CountZeroCopiesAndPrintsNothing) {
   RunDisk d;
-  std::vector<std::uint8_t> buffer(kClusters2hd, 0x5A);
+  RunFile file(kClusters2hd);
   int counter = 7;
-  const RunRead r = read_run(d.image, d.chain, 0, 0, counter, buffer, d.console);
+  const RunCopy r = d.copy(d.image, d.chain, 0, 0, counter, file);
   EXPECT_EQ(r.clusters, 0u);
   EXPECT_EQ(counter, 7);
   EXPECT_TRUE(d.out.text.empty());
-  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0x5A; }));
+  EXPECT_EQ(file.calls, 0);
+  EXPECT_TRUE(std::all_of(file.bytes.begin(), file.bytes.end(), [](std::uint8_t b) { return b == 0x5A; }));
 }
 
-TEST(SpinnerReadRun, ShortChainFillsOnlyWhatItHas) {
+TEST(SpinnerCopyRun, ShortChainWritesOnlyWhatItHas) {
   RunDisk d;
   const std::vector<Cluster> three(d.chain.begin(), d.chain.begin() + 3);
-  std::vector<std::uint8_t> buffer(10 * kClusters2hd, 0x5A);
+  RunFile file(10 * kClusters2hd);
   int counter = 0;
-  const RunRead r = read_run(d.image, three, 0, 10, counter, buffer, d.console);
+  const RunCopy r = d.copy(d.image, three, 0, 10, counter, file);
   EXPECT_EQ(r.clusters, 3u);
   EXPECT_FALSE(r.beyond_image);
+  EXPECT_TRUE(r.written);
   EXPECT_EQ(counter, 3);
   EXPECT_EQ(d.out.text, spinner_for(3));
-  for (std::size_t i = 0; i < buffer.size(); ++i) {
+  for (std::size_t i = 0; i < file.bytes.size(); ++i) {
     const auto want = static_cast<std::uint8_t>(i < 3 * kClusters2hd ? 'A' + i / kClusters2hd : 0x5A);
-    ASSERT_EQ(buffer[i], want) << "byte " << i;
+    ASSERT_EQ(file.bytes[i], want) << "byte " << i;
   }
 }
 
-TEST(SpinnerReadRun, FirstIndexBeyondTheChainReadsNothing) {
+TEST(SpinnerCopyRun, FirstIndexBeyondTheChainCopiesNothing) {
   RunDisk d;
-  std::vector<std::uint8_t> buffer(4 * kClusters2hd, 0x5A);
+  RunFile file;
   int counter = 3;
-  const RunRead r = read_run(d.image, d.chain, 10, 4, counter, buffer, d.console);
+  const RunCopy r = d.copy(d.image, d.chain, 10, 4, counter, file);
   EXPECT_EQ(r.clusters, 0u);
   EXPECT_EQ(counter, 3);
   EXPECT_TRUE(d.out.text.empty());
+  EXPECT_EQ(file.calls, 0);
 }
 
-TEST(SpinnerReadRun, StartsAtTheGivenChainPosition) {
+TEST(SpinnerCopyRun, StartsAtTheGivenChainPosition) {
   RunDisk d;
-  std::vector<std::uint8_t> buffer(2 * kClusters2hd, 0);
+  RunFile file;
   int counter = 0;
-  const RunRead r = read_run(d.image, d.chain, 4, 2, counter, buffer, d.console);
+  const RunCopy r = d.copy(d.image, d.chain, 4, 2, counter, file);
   EXPECT_EQ(r.clusters, 2u);
-  EXPECT_EQ(buffer.front(), 'E');
-  EXPECT_EQ(buffer.back(), 'F');
+  ASSERT_EQ(file.bytes.size(), 2u * kClusters2hd);
+  EXPECT_EQ(file.bytes.front(), 'E');
+  EXPECT_EQ(file.bytes.back(), 'F');
 }
 
-TEST(SpinnerReadRun, CounterAtTwentyFourPrintsTheStarFirst) {
+TEST(SpinnerCopyRun, CounterAtTwentyFourPrintsTheStarFirst) {
   RunDisk d;
-  std::vector<std::uint8_t> buffer(2 * kClusters2hd, 0);
+  RunFile file;
   int counter = 24;
-  read_run(d.image, d.chain, 0, 2, counter, buffer, d.console);
+  d.copy(d.image, d.chain, 0, 2, counter, file);
   EXPECT_EQ(d.out.text, "*.\033[1D");
   EXPECT_EQ(counter, 1);
 }
 
-TEST(SpinnerReadRun, CounterCarriesFromRunToRun) {
+TEST(SpinnerCopyRun, CounterCarriesFromRunToRun) {
   RunDisk d;
-  // The chain read three times over, 10 clusters a run: 30 steps in all.
+  // The chain copied three times over, 10 clusters a run: 30 steps in all.
   std::vector<Cluster> long_chain;
   for (int i = 0; i < 3; ++i) long_chain.insert(long_chain.end(), d.chain.begin(), d.chain.end());
-  std::vector<std::uint8_t> buffer(10 * kClusters2hd, 0);
+  RunFile file;
   int counter = 0;
-  for (std::uint32_t first = 0; first < 30; first += 10) read_run(d.image, long_chain, first, 10, counter, buffer, d.console);
+  for (std::uint32_t first = 0; first < 30; first += 10) d.copy(d.image, long_chain, first, 10, counter, file);
   EXPECT_EQ(d.out.text, spinner_for(30));
   EXPECT_EQ(counter, 5);
   // The first '*' comes with the 25th cluster, not with a run's.
   EXPECT_EQ(d.out.text.find('*'), spinner_for(24).size());
 }
 
-TEST(SpinnerReadRun, ClustersPastTheImageEndReadAsZeros) {
+// Clusters that follow each other on the disk go in one call; a cluster
+// elsewhere starts another.
+TEST(SpinnerCopyRun, ClustersInARowGoInOneCall) {
+  RunDisk d;
+  RunFile whole;
+  int counter = 0;
+  d.copy(d.image, d.chain, 0, 10, counter, whole);
+  EXPECT_EQ(whole.calls, 1);
+  std::vector<Cluster> broken = d.chain;
+  std::swap(broken[4], broken[7]);
+  RunFile parts;
+  d.copy(d.image, broken, 0, 10, counter, parts);
+  EXPECT_EQ(parts.calls, 5);  // A-D, H, F-G, E, I-J
+  std::string want;
+  for (const char c : std::string("ABCDHFGEIJ")) want += std::string(kClusters2hd, c);
+  EXPECT_EQ(std::string(parts.bytes.begin(), parts.bytes.end()), want);
+}
+
+TEST(SpinnerCopyRun, ClustersPastTheImageEndStayHoles) {
   RunDisk d;
   std::vector<std::uint8_t> bytes = d.disk.image();
   const std::uint64_t cut = d.disk.cluster_offset(static_cast<std::uint16_t>(d.chain[1])) + 100;
   bytes.resize(static_cast<std::size_t>(cut));
   const ImageState cut_image = image_from(bytes);
-  std::vector<std::uint8_t> buffer(3 * kClusters2hd, 0x5A);
+  RunFile file(3 * kClusters2hd, 0);
   int counter = 0;
-  const RunRead r = read_run(cut_image, d.chain, 0, 3, counter, buffer, d.console);
+  const RunCopy r = d.copy(cut_image, d.chain, 0, 3, counter, file);
   EXPECT_EQ(r.clusters, 3u);
   EXPECT_TRUE(r.beyond_image);
   EXPECT_EQ(d.out.text, spinner_for(3));
-  for (std::size_t i = 0; i < buffer.size(); ++i) {
+  EXPECT_EQ(file.calls, 1);
+  for (std::size_t i = 0; i < file.bytes.size(); ++i) {
     const auto want = static_cast<std::uint8_t>(i < kClusters2hd ? 'A' : i < kClusters2hd + 100 ? 'B' : 0);
-    ASSERT_EQ(buffer[i], want) << "byte " << i;
+    ASSERT_EQ(file.bytes[i], want) << "byte " << i;
   }
 }
 

@@ -160,6 +160,55 @@ TEST_F(FileTime, WallClockIsLocalTime) {
   EXPECT_EQ(host_time(noon).tv_sec, utc(1995, 3, 3, 17, 0, 0));
 }
 
+// The time mktime gives, trying standard time first and then summer time,
+// the first that reads back as the same wall clock; a skipped hour takes
+// the standard-time reading.
+std::time_t by_mktime(const LocalTime& l) {
+  for (const int dst : {0, 1}) {
+    struct tm t {};
+    t.tm_year = l.year - 1900;
+    t.tm_mon = l.month - 1;
+    t.tm_mday = l.day;
+    t.tm_hour = l.hour;
+    t.tm_min = l.minute;
+    t.tm_sec = l.second;
+    t.tm_isdst = dst;
+    const struct tm wall = t;
+    const std::time_t when = mktime(&t);
+    struct tm back {};
+    if (when != -1 && localtime_r(&when, &back) != nullptr && back.tm_year == wall.tm_year &&
+        back.tm_mon == wall.tm_mon && back.tm_mday == wall.tm_mday && back.tm_hour == wall.tm_hour &&
+        back.tm_min == wall.tm_min && back.tm_sec == wall.tm_sec)
+      return when;
+    if (dst == 1) {
+      t = wall;
+      t.tm_isdst = 0;
+      return mktime(&t);
+    }
+  }
+  return -1;
+}
+
+// Every half hour of two years in zones with summer time, the hours that
+// repeat and are skipped among them, comes out as mktime has it.
+TEST_F(FileTime, EveryHalfHourAgreesWithMktimeInZonesWithSummerTime) {
+  for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    read_time_zone();
+    const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int differ = 0;
+    for (const int year : {2020, 2021})
+      for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= days[month - 1] - (month == 2 && year == 2021 ? 1 : 0); ++day)
+          for (int half = 0; half < 48; ++half) {
+            const LocalTime l{year, month, day, half / 2, half % 2 * 30, 0};
+            if (host_time(l).tv_sec != by_mktime(l)) ++differ;
+          }
+    EXPECT_EQ(differ, 0) << zone;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The destination tree on its own
 
@@ -617,6 +666,59 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostTreeGiveUp, ::testing::ValuesIn(kGiveUpRows),
 // What comes to stand under a name while its replacement is being written
 // is looked at again before the rename, and only a regular file that is no
 // image of the run is replaced.
+// A copy from an image file arrives byte for byte, from the kernel's copy
+// or through memory alike; where the image file ends sooner it stops there
+// and says how much came, and the rest of the size is a hole.
+TEST_F(HostTree, CopiesFromAnImageFileStopWhereItEnds) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  std::string image_text;
+  for (int i = 0; i < 300000; ++i) image_text += static_cast<char>('a' + i % 23);
+  write_text(box.dest + "/DISK.IMG", image_text);
+  PosixHost host(true);
+  const auto on_disk = host.open(box.dest + "/DISK.IMG");
+  ASSERT_TRUE(on_disk);
+  const MemoryImageFile in_memory(std::vector<std::uint8_t>(image_text.begin(), image_text.end()));
+  const struct {
+    const char* what;
+    const ImageFile& image;
+  } rows[] = {{"from a file", *on_disk}, {"from memory", in_memory}};
+  for (const auto& row : rows) {
+    auto dest = open_posix_destination(box.prefix(), true);
+    HostRefusal why = HostRefusal::none;
+    auto file = dest->create_file("COPY.BIN", why);
+    ASSERT_NE(file, nullptr) << row.what;
+    const HostFile::Copied whole = file->copy_from(row.image, 1000, 280000, 0);
+    EXPECT_TRUE(whole.ok) << row.what;
+    EXPECT_EQ(whole.bytes, 280000u) << row.what;
+    const HostFile::Copied cut = file->copy_from(row.image, 299990, 100, 290000);
+    EXPECT_TRUE(cut.ok) << row.what;
+    EXPECT_EQ(cut.bytes, 10u) << row.what;
+    ASSERT_TRUE(file->finish(290100, LocalTime{})) << row.what;
+    const std::string want = image_text.substr(1000, 280000) + std::string(10000, '\0') +
+                             image_text.substr(299990) + std::string(90, '\0');
+    EXPECT_EQ(read_all(box.dest + "/COPY.BIN"), want) << row.what;
+    fs::remove(box.dest + "/COPY.BIN");
+  }
+}
+
+// A replacement leaves nothing beside the file it replaced, and another
+// link to the old file keeps the old bytes.
+TEST_F(HostTree, AReplacementLeavesNoTemporaryAndOtherLinksKeepTheOldFile) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  write_text(box.dest + "/NAME", kOld);
+  fs::create_hard_link(box.dest + "/NAME", box.dest + "/OTHER");
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  auto file = dest->create_file("NAME", why);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
+  ASSERT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"NAME = new!", "OTHER = " + std::string(kOld)}));
+  EXPECT_EQ(lstat_of(box.dest + "/NAME").st_mtim.tv_sec, utc(2001, 1, 1, 1, 1, 2));
+}
+
 struct LateRow {
   const char* what;
   std::function<void(const std::string& at, const std::string& image)> change;

@@ -48,6 +48,16 @@ class MemoryHostFile : public HostFile {
     std::copy(bytes.begin(), bytes.end(), f_.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
   }
+  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                   std::uint64_t offset) override {
+    const std::size_t before = f_.bytes.size();
+    if (offset + length > before) f_.bytes.resize(static_cast<std::size_t>(offset + length));
+    const std::size_t got = image.read_at(
+        image_offset, std::span(f_.bytes).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+    // What the image did not have was never written.
+    if (got < length) f_.bytes.resize(std::max(before, static_cast<std::size_t>(offset + got)));
+    return {got, true};
+  }
   bool finish(std::uint64_t size, const LocalTime& time) override {
     f_.size = size;
     f_.date = dos_date(time.year, time.month, time.day);
