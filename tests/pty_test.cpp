@@ -212,10 +212,17 @@ TEST_P(PauseKey, TakesTheWholeKeyAndTheNextCommandRunsAsTyped) {
 
   // Typed in one-key mode or after the pause, the line reaches the prompt
   // whole; the line editor shows it as it takes it.
-  if (!c.with_next_line) run.type("help\n");
+  const bool edited = !sj;  // no Shift-JIS locale to edit in: lines as the terminal gives them
+  // The editor takes the terminal out of line mode when it starts reading;
+  // a line typed before that would be echoed by the terminal as well.
+  if (!c.with_next_line) {
+    if (edited) {
+      ASSERT_TRUE(run.wait_for_mode(true));
+    }
+    run.type("help\n");
+  }
   const auto helped = run.until("A.IMG\\>");
   ASSERT_TRUE(helped) << "the next command did not run as typed:\n" << run.raw_output();
-  const bool edited = !sj;  // no Shift-JIS locale to edit in: lines as the terminal gives them
   EXPECT_EQ(*helped, (c.with_next_line && !edited ? "" : "help\n") + t(kHelpText) + "\n");
 
   run.type("end\n");
