@@ -127,14 +127,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 
 # peak_kb COMMAND...: the peak resident set of one run, in KiB, by
 # /usr/bin/time (package `time`) where it is installed, else by bench/peak.c
-# (the same figure, from wait4).
+# (the same figure, from wait4). Standard input from $PEAK_STDIN, else
+# /dev/null.
 peak_kb() {
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$WORK/peak" "$@" >/dev/null 2>&1 </dev/null || true
+    /usr/bin/time -f %M -o "$WORK/peak" "$@" >/dev/null 2>&1 <"${PEAK_STDIN:-/dev/null}" || true
     cat "$WORK/peak"
   else
     [ -x "$WORK/peak" ] || cc -O2 -o "$WORK/peak" "$ROOT/bench/peak.c"
-    "$WORK/peak" "$@"
+    "$WORK/peak" "$@" <"${PEAK_STDIN:-/dev/null}"
   fi
 }
 

@@ -12,11 +12,14 @@
 #   - one run of all images into one destination: `brv -e` on all images
 #     in one process, the floor in one process (the peers are the loops
 #     above: they have no other way);
-#   - re-extraction over the tree already there (the same files again,
-#     every image, into one destination filled beforehand): `brv -e` in
-#     one process, `7z x -y` per image, `mcopy -s -m -o` per image, the
-#     floor replacing each file through a temporary renamed over it, and
-#     for reference the floor rewriting each file in place with O_TRUNC.
+#   - re-extraction over a tree already there: the first image's files
+#     again, IMAGES times, one process each, into the destination that
+#     already holds them (`brv -e`, `7z x -y`, `mcopy -s -m -o`, the
+#     floor); then every image once over a destination filled beforehand
+#     with all their files (`brv -e` in one process, the peers and the
+#     floor per image). The floor replaces each file through a temporary
+#     renamed over it, as brv must, and for reference rewrites each file
+#     in place with O_TRUNC.
 # The floor (bench/floor.c) makes the same tree from the same image bytes
 # with only the calls it needs; its manifests are written once, untimed.
 # Wall-clock medians; "brv/this" is brv's median over the row's, so the
@@ -55,22 +58,35 @@ run_floor_each() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR"
 run_brv_all() { "$BRV" -e"$1" "${imgs[@]}" >/dev/null 2>&1; }
 run_floor_all() { "$FLOOR" "$1" "${pairs[@]}"; }
 # Over a tree already there: the destination is filled before the clock.
+again() { local k; for ((k = 0; k < IMAGES; k++)); do "$@"; done; }
+run_brv_again() { again "$BRV" -e"$1" disk01.img >/dev/null 2>&1; }
+run_7z_again() { again 7z x -y -o"$1" disk01.img >/dev/null; }
+run_mcopy_again() { again mcopy -s -m -o -i disk01.img '::*' "$1/"; }
+run_floor_again() { again "$FLOOR" -r "$1" disk01.img disk01.man; }
+run_floor_again_trunc() { again "$FLOOR" -t "$1" disk01.img disk01.man; }
 run_brv_re() { "$BRV" -e"$1" "${imgs[@]}" >/dev/null 2>&1; }
-run_7z_re() { run_7z_each "$1"; }
+run_7z_re() { local i; for i in "${imgs[@]}"; do 7z x -y -o"$1" "$i" >/dev/null; done; }
 run_mcopy_re() { local i; for i in "${imgs[@]}"; do mcopy -s -m -o -i "$i" '::*' "$1/"; done; }
-run_floor_re() { "$FLOOR" -r "$1" "${pairs[@]}"; }
-run_floor_trunc() { "$FLOOR" -t "$1" "${pairs[@]}"; }
-prefill() { cp -a all "$1"; }
-is_re() { [[ $1 == *_re || $1 == floor_trunc ]]; }
+run_floor_re() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -r "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
+run_floor_re_trunc() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -t "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
+prefill() { # RUN DEST
+  case $1 in
+    *_again*) mkdir -p "$2" && cp -a src/01/. "$2/" ;;
+    *_re*) cp -a all "$2" ;;
+  esac
+}
+expected() { case $1 in *_again*) echo src/01 ;; *) echo all ;; esac; }
 
-order=(brv_each mcopy_each 7z_each floor_each brv_all floor_all brv_re 7z_re mcopy_re floor_re floor_trunc)
+order=(brv_each mcopy_each 7z_each floor_each brv_all floor_all
+  brv_again 7z_again mcopy_again floor_again floor_again_trunc
+  brv_re 7z_re mcopy_re floor_re floor_re_trunc)
 
 # Check once that every tool makes the source tree, bytes and times.
 for t in "${order[@]}"; do
   rm -rf check
-  if is_re "$t"; then prefill check; fi
+  prefill "$t" check
   "run_$t" check
-  same_tree all check || { echo "$t made another tree than the source's" >&2; exit 1; }
+  same_tree "$(expected "$t")" check || { echo "$t made another tree than the source's" >&2; exit 1; }
 done
 rm -rf check
 sync
@@ -80,7 +96,7 @@ for ((r = 1; r <= REPS; r++)); do
   for ((j = 0; j < ${#order[@]}; j++)); do
     t=${order[$(((j + r - 1) % ${#order[@]}))]}
     rm -rf out
-    if is_re "$t"; then prefill out; fi
+    prefill "$t" out
     sync
     start=$(now_ms)
     "run_$t" out
@@ -124,12 +140,18 @@ row "brv -e, one process" brv_all brv_all floor_all
 row "mcopy -s -m, per image" mcopy_each brv_all floor_all
 row "7z x, per image" 7z_each brv_all floor_all
 row "floor, one process" floor_all brv_all floor_all
-header "re-extraction over the tree already there"
+header "re-extraction: the first image $IMAGES times over its own tree"
+row "brv -e" brv_again brv_again floor_again
+row "7z x -y" 7z_again brv_again floor_again
+row "mcopy -s -m -o" mcopy_again brv_again floor_again
+row "floor, temporary renamed over each file" floor_again brv_again floor_again
+row "floor, O_TRUNC in place (not whole-or-absent)" floor_again_trunc brv_again floor_again
+header "re-extraction: every image over all their files"
 row "brv -e, one process" brv_re brv_re floor_re
 row "7z x -y, per image" 7z_re brv_re floor_re
 row "mcopy -s -m -o, per image" mcopy_re brv_re floor_re
 row "floor, temporary renamed over each file" floor_re brv_re floor_re
-row "floor, O_TRUNC in place (not whole-or-absent)" floor_trunc brv_re floor_re
+row "floor, O_TRUNC in place (not whole-or-absent)" floor_re_trunc brv_re floor_re
 
 goal() { # TEXT A B LIMIT: A/B against LIMIT
   local v
@@ -141,4 +163,5 @@ echo "goals"
 goal "per image: brv / mcopy" brv_each mcopy_each 0.6
 goal "one run: brv / mcopy in a loop" brv_all mcopy_each 0.5
 goal "one run: brv / 7z in a loop" brv_all 7z_each 0.5
-goal "re-extraction: brv / 7z x -y" brv_re 7z_re 0.6
+goal "re-extraction, one image again: brv / 7z x -y" brv_again 7z_again 0.6
+goal "re-extraction, every image: brv / 7z x -y" brv_re 7z_re 0.6

@@ -1,4 +1,4 @@
-/* peak COMMAND...: runs COMMAND, its output to /dev/null, and prints the
+/* peak COMMAND...: runs COMMAND, its output to /dev/null (input as given), and prints the
  * peak resident set of it (and its children) in KiB, from wait4. Stands in
  * for `/usr/bin/time -f %M` on a machine without the `time` package. */
 #define _GNU_SOURCE
@@ -16,7 +16,6 @@ int main(int argc, char **argv) {
   pid_t child = fork();
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
     execvp(argv[1], argv + 1);
