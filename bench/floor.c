@@ -1,7 +1,7 @@
 /* The floor of an extraction: the tree a manifest describes, made with
  * only the calls it needs, its bytes copied from the image.
  *
- *   floor [-r|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]
+ *   floor [-r|-x|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]
  *
  * A manifest, one entry a line, paths relative to DEST, in the order of a
  * walk with each directory's children after it:
@@ -12,9 +12,12 @@
  * where the kernel refuses), futimens and close; a directory mkdirat and
  * utimensat by path. With -r every file replaces one already there the
  * way a whole-or-absent writer must: a temporary file beside it, renamed
- * over it once written and timed. With -t the old file is opened with
- * O_TRUNC and rewritten in place, which is not whole-or-absent and is
- * shown for reference only. Exit status 0, or 1 with a message. */
+ * over it once written and timed. With -x the temporary is exchanged with
+ * the old file (renameat2 RENAME_EXCHANGE) and the old file, now under the
+ * temporary's name, unlinked: whole-or-absent too, without the rename over
+ * a file after which ext4 starts writing the new file back. With -t the
+ * old file is opened with O_TRUNC and rewritten in place, which is not
+ * whole-or-absent and is shown for reference only. Exit status 0, or 1 with a message. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -24,7 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum mode { NEW, REPLACE, TRUNCATE };
+enum mode { NEW, REPLACE, EXCHANGE, TRUNCATE };
 
 static int fail(const char *what, const char *path) {
   fprintf(stderr, "floor: %s %s: %s\n", what, path, strerror(errno));
@@ -97,7 +100,7 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
     strtoll(end, &end, 10); /* the size: the runs add up to it */
     const char *name = path;
     int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    if (mode == REPLACE) {
+    if (mode == REPLACE || mode == EXCHANGE) {
       temporary_beside(path, tmp, sizeof tmp);
       name = tmp;
     } else if (mode == TRUNCATE) {
@@ -116,6 +119,9 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
     if (close(out) != 0 && status == 0) status = fail("close", path);
     if (status == 0 && mode == REPLACE && renameat(dest, tmp, dest, path) != 0)
       status = fail("rename", path);
+    if (status == 0 && mode == EXCHANGE &&
+        (renameat2(dest, tmp, dest, path, RENAME_EXCHANGE) != 0 || unlinkat(dest, tmp, 0) != 0))
+      status = fail("exchange", path);
   }
   close(image);
   return status;
@@ -125,9 +131,10 @@ int main(int argc, char **argv) {
   enum mode mode = NEW;
   int arg = 1;
   if (arg < argc && strcmp(argv[arg], "-r") == 0) mode = REPLACE, arg++;
+  else if (arg < argc && strcmp(argv[arg], "-x") == 0) mode = EXCHANGE, arg++;
   else if (arg < argc && strcmp(argv[arg], "-t") == 0) mode = TRUNCATE, arg++;
   if (argc - arg < 3 || (argc - arg) % 2 != 1) {
-    fprintf(stderr, "usage: floor [-r|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]\n");
+    fprintf(stderr, "usage: floor [-r|-x|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]\n");
     return 2;
   }
   const char *dest_path = argv[arg++];

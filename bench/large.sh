@@ -11,13 +11,14 @@
 # the floor program (bench/floor.c: the same tree from the same image bytes
 # with only the calls it needs). Wall-clock medians; "brv/this" is brv's
 # median over the row's, "this/floor" the row's over the floor's. Peak RSS
-# of each, by /usr/bin/time -f %M.
+# of each, by /usr/bin/time -f %M. Where strace is installed, the calls on
+# files and directories of brv's run and the floor's, a file and in all.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
 
 BRV=$(realpath "${1:-$(dirname "$0")/../build/brv}")
-REPS=${2:-21}
+REPS=${2:-31}
 [ -x "$BRV" ] || { echo "no brv at $BRV (build it first: make)" >&2; exit 2; }
 bench_setup mkfs.fat mcopy mshowfat 7z cc
 build_floor
@@ -89,3 +90,20 @@ echo "goals"
 v=$(ratio "${med[brv]}" "${med[floor]}")
 printf '%-40s %6s  (goal ≤ 1.15)%s\n' "brv / floor" "$v" "$(awk -v v="$v" 'BEGIN { if (v > 1.15) print "  not met" }')"
 printf '%-40s %6s  (goal ≤ 4096)%s\n' "peak RSS of brv -e, KiB" "${rss[brv]}" "$(awk -v v="${rss[brv]}" 'BEGIN { if (v > 4096) print "  not met" }')"
+
+if command -v strace >/dev/null; then
+  calls() { # the file and directory calls of one run, as "name count" lines
+    rm -rf out.trace
+    strace -f -c -U name,calls -o trace.txt "$@" >/dev/null 2>&1 || true
+    rm -rf out.trace
+    awk '$1 ~ /^(open|openat|creat|write|pwrite64|writev|copy_file_range|ftruncate|fstat|newfstatat|statx|utimensat|futimesat|close|mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|fsync|fdatasync|fchmod|lseek|read|pread64|mmap|munmap)$/ { print $1, $2 }' trace.txt
+  }
+  n_files=$(find src/large -type f | wc -l)
+  n_dirs=$(find src/large -mindepth 1 -type d | wc -l)
+  echo
+  echo "calls of one run (strace -c), $n_files files and $n_dirs directories; per file: all those calls over the files"
+  for t in brv floor; do
+    if [ "$t" = brv ]; then c=$(calls "$BRV" -eout.trace large.img); else c=$(calls "$FLOOR" out.trace large.img large.man); fi
+    printf '%-6s %6.1f a file   %s\n' "$t" "$(awk -v n="$n_files" '{ s += $2 } END { print s / n }' <<<"$c")" "$(tr '\n' ' ' <<<"$c")"
+  done
+fi

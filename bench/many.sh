@@ -3,7 +3,7 @@
 #
 #   bench/many.sh [BRV] [REPETITIONS] [IMAGES]
 #
-# BRV defaults to build/brv, REPETITIONS to 7, IMAGES to 40. Builds IMAGES
+# BRV defaults to build/brv, REPETITIONS to 5, IMAGES to 40. Builds IMAGES
 # 2HD disks of about 1 MB each (as run.sh does, mkfs.fat + mcopy), checks
 # once that every tool extracts the same tree (bytes and times), then times
 # in turns within each repetition, each run after a `sync`:
@@ -18,8 +18,9 @@
 #     floor); then every image once over a destination filled beforehand
 #     with all their files (`brv -e` in one process, the peers and the
 #     floor per image). The floor replaces each file through a temporary
-#     renamed over it, as brv must, and for reference rewrites each file
-#     in place with O_TRUNC.
+#     renamed over it, as brv does today, or exchanged with it (renameat2
+#     RENAME_EXCHANGE) and the old one unlinked, and for reference
+#     rewrites each file in place with O_TRUNC.
 # The floor (bench/floor.c) makes the same tree from the same image bytes
 # with only the calls it needs; its manifests are written once, untimed.
 # Wall-clock medians; "brv/this" is brv's median over the row's, so the
@@ -30,7 +31,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 BRV=$(realpath "${1:-$(dirname "$0")/../build/brv}")
-REPS=${2:-7}
+REPS=${2:-5}
 IMAGES=${3:-40}
 [ -x "$BRV" ] || { echo "no brv at $BRV (build it first: make)" >&2; exit 2; }
 bench_setup mkfs.fat mcopy mshowfat 7z cc
@@ -63,11 +64,13 @@ run_brv_again() { again "$BRV" -e"$1" disk01.img >/dev/null 2>&1; }
 run_7z_again() { again 7z x -y -o"$1" disk01.img >/dev/null; }
 run_mcopy_again() { again mcopy -s -m -o -i disk01.img '::*' "$1/"; }
 run_floor_again() { again "$FLOOR" -r "$1" disk01.img disk01.man; }
+run_floor_again_exchange() { again "$FLOOR" -x "$1" disk01.img disk01.man; }
 run_floor_again_trunc() { again "$FLOOR" -t "$1" disk01.img disk01.man; }
 run_brv_re() { "$BRV" -e"$1" "${imgs[@]}" >/dev/null 2>&1; }
 run_7z_re() { local i; for i in "${imgs[@]}"; do 7z x -y -o"$1" "$i" >/dev/null; done; }
 run_mcopy_re() { local i; for i in "${imgs[@]}"; do mcopy -s -m -o -i "$i" '::*' "$1/"; done; }
 run_floor_re() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -r "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
+run_floor_re_exchange() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -x "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
 run_floor_re_trunc() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -t "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
 prefill() { # RUN DEST
   case $1 in
@@ -78,8 +81,8 @@ prefill() { # RUN DEST
 expected() { case $1 in *_again*) echo src/01 ;; *) echo all ;; esac; }
 
 order=(brv_each mcopy_each 7z_each floor_each brv_all floor_all
-  brv_again 7z_again mcopy_again floor_again floor_again_trunc
-  brv_re 7z_re mcopy_re floor_re floor_re_trunc)
+  brv_again 7z_again mcopy_again floor_again floor_again_exchange floor_again_trunc
+  brv_re 7z_re mcopy_re floor_re floor_re_exchange floor_re_trunc)
 
 # Check once that every tool makes the source tree, bytes and times.
 for t in "${order[@]}"; do
@@ -145,12 +148,14 @@ row "brv -e" brv_again brv_again floor_again
 row "7z x -y" 7z_again brv_again floor_again
 row "mcopy -s -m -o" mcopy_again brv_again floor_again
 row "floor, temporary renamed over each file" floor_again brv_again floor_again
+row "floor, temporary exchanged, old unlinked" floor_again_exchange brv_again floor_again
 row "floor, O_TRUNC in place (not whole-or-absent)" floor_again_trunc brv_again floor_again
 header "re-extraction: every image over all their files"
 row "brv -e, one process" brv_re brv_re floor_re
 row "7z x -y, per image" 7z_re brv_re floor_re
 row "mcopy -s -m -o, per image" mcopy_re brv_re floor_re
 row "floor, temporary renamed over each file" floor_re brv_re floor_re
+row "floor, temporary exchanged, old unlinked" floor_re_exchange brv_re floor_re
 row "floor, O_TRUNC in place (not whole-or-absent)" floor_re_trunc brv_re floor_re
 
 goal() { # TEXT A B LIMIT: A/B against LIMIT
