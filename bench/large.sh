@@ -96,12 +96,12 @@ if command -v strace >/dev/null; then
     rm -rf out.trace
     strace -f -c -U name,calls -o trace.txt "$@" >/dev/null 2>&1 || true
     rm -rf out.trace
-    awk '$1 ~ /^(open|openat|creat|write|pwrite64|writev|copy_file_range|ftruncate|fstat|newfstatat|statx|utimensat|futimesat|close|mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|fsync|fdatasync|fchmod|lseek|read|pread64|mmap|munmap)$/ { print $1, $2 }' trace.txt
+    awk '$1 ~ /^(open|openat|creat|write|pwrite64|writev|copy_file_range|ftruncate|fstat|newfstatat|statx|utimensat|futimesat|close|mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|fsync|fdatasync|fchmod|pread64|preadv)$/ { print $1, $2 }' trace.txt
   }
   n_files=$(find src/large -type f | wc -l)
   n_dirs=$(find src/large -mindepth 1 -type d | wc -l)
   echo
-  echo "calls of one run (strace -c), $n_files files and $n_dirs directories; per file: all those calls over the files"
+  echo "calls on files and directories in one run (strace -c; no start-up reads or maps), $n_files files and $n_dirs directories"
   for t in brv floor; do
     if [ "$t" = brv ]; then c=$(calls "$BRV" -eout.trace large.img); else c=$(calls "$FLOOR" out.trace large.img large.man); fi
     printf '%-6s %6.1f a file   %s\n' "$t" "$(awk -v n="$n_files" '{ s += $2 } END { print s / n }' <<<"$c")" "$(tr '\n' ' ' <<<"$c")"
