@@ -26,7 +26,7 @@ build_floor
 echo "building the 15 MB image..."
 large_image
 manifest large.img src/large >large.man
-bytes=$(du -sb src/large | awk '{print $1}')
+bytes=$(find src/large -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 
 run_brv() { "$BRV" -e"$1" large.img >/dev/null 2>&1; }
 run_mcopy() { mkdir -p "$1"; mcopy -s -m -n -i large.img '::*' "$1/"; }

@@ -16,8 +16,8 @@
 #     again, IMAGES times, one process each, into the destination that
 #     already holds them (`brv -e`, `7z x -y`, `mcopy -s -m -o`, the
 #     floor); then every image once over a destination filled beforehand
-#     with all their files (`brv -e` in one process, the peers and the
-#     floor per image). The floor replaces each file through a temporary
+#     with all their files (`brv -e` and the floor in one process, the
+#     peers per image). The floor replaces each file through a temporary
 #     renamed over it, as brv does today, or exchanged with it (renameat2
 #     RENAME_EXCHANGE) and the old one unlinked, and for reference
 #     rewrites each file in place with O_TRUNC.
@@ -49,7 +49,7 @@ for ((k = 1; k <= IMAGES; k++)); do
   mkdir -p all
   cp -a "src/$n/." all/
 done
-bytes=$(du -sb all | awk '{print $1}')
+bytes=$(find all -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 n_files=$(find all -type f | wc -l)
 
 run_brv_each() { local i; for i in "${imgs[@]}"; do "$BRV" -e"$1" "$i" >/dev/null 2>&1; done; }
@@ -69,9 +69,9 @@ run_floor_again_trunc() { again "$FLOOR" -t "$1" disk01.img disk01.man; }
 run_brv_re() { "$BRV" -e"$1" "${imgs[@]}" >/dev/null 2>&1; }
 run_7z_re() { local i; for i in "${imgs[@]}"; do 7z x -y -o"$1" "$i" >/dev/null; done; }
 run_mcopy_re() { local i; for i in "${imgs[@]}"; do mcopy -s -m -o -i "$i" '::*' "$1/"; done; }
-run_floor_re() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -r "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
-run_floor_re_exchange() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -x "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
-run_floor_re_trunc() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" -t "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
+run_floor_re() { "$FLOOR" -r "$1" "${pairs[@]}"; }
+run_floor_re_exchange() { "$FLOOR" -x "$1" "${pairs[@]}"; }
+run_floor_re_trunc() { "$FLOOR" -t "$1" "${pairs[@]}"; }
 prefill() { # RUN DEST
   case $1 in
     *_again*) mkdir -p "$2" && cp -a src/01/. "$2/" ;;
@@ -129,9 +129,9 @@ row() { # LABEL RUN BRV_RUN FLOOR_RUN
   local vs="" fl=""
   [ "$2" = "$3" ] || vs=$(ratio "${med[$3]}" "${med[$2]}")
   [ "$2" = "$4" ] || fl=$(ratio "${med[$2]}" "${med[$4]}")
-  printf '%-44s %7s %9s %11s %8s  %s\n' "$1" "${med[$2]}" "$vs" "$fl" "${rss[$2]:-}" "${times[$2]}"
+  printf '%-50s %7s %9s %11s %8s  %s\n' "$1" "${med[$2]}" "$vs" "$fl" "${rss[$2]:-}" "${times[$2]}"
 }
-header() { echo; echo "$1"; printf '%-44s %7s %9s %11s %8s  %s\n' run median brv/this this/floor "RSS KiB" "all runs"; }
+header() { echo; echo "$1"; printf '%-50s %7s %9s %11s %8s  %s\n' run median brv/this this/floor "RSS KiB" "all runs"; }
 header "one process per image, into one destination"
 row "brv -e, per image" brv_each brv_each floor_each
 row "mcopy -s -m, per image" mcopy_each brv_each floor_each
@@ -154,9 +154,9 @@ header "re-extraction: every image over all their files"
 row "brv -e, one process" brv_re brv_re floor_re
 row "7z x -y, per image" 7z_re brv_re floor_re
 row "mcopy -s -m -o, per image" mcopy_re brv_re floor_re
-row "floor, temporary renamed over each file" floor_re brv_re floor_re
-row "floor, temporary exchanged, old unlinked" floor_re_exchange brv_re floor_re
-row "floor, O_TRUNC in place (not whole-or-absent)" floor_re_trunc brv_re floor_re
+row "floor, one process, temporary renamed over" floor_re brv_re floor_re
+row "floor, one process, temporary exchanged" floor_re_exchange brv_re floor_re
+row "floor, one process, O_TRUNC (not whole-or-absent)" floor_re_trunc brv_re floor_re
 
 goal() { # TEXT A B LIMIT: A/B against LIMIT
   local v
