@@ -5,6 +5,7 @@
  *
  * A manifest, one entry a line, paths relative to DEST, in the order of a
  * walk with each directory's children after it:
+ *   R OFF:LEN..                  reads of the image: the FAT, a directory
  *   D PATH                       mkdir
  *   F PATH MTIME SIZE OFF:LEN..  a file: its runs of bytes in the image
  *   T PATH MTIME                 a directory's time, after its children
@@ -68,6 +69,25 @@ static int copy_run(int image, off_t off, int out, off_t at, size_t len) {
   return 0;
 }
 
+/* Reads " OFF:LEN..." of the image, as a reader of its FAT and its
+ * directories must. */
+static int read_runs(int image, char *runs) {
+  static char buffer[1 << 16];
+  char *end = runs;
+  while (*end == ' ') {
+    off_t off = strtoll(end + 1, &end, 10);
+    size_t len = (size_t)strtoull(end + 1, &end, 10);
+    while (len > 0) {
+      size_t step = len < sizeof buffer ? len : sizeof buffer;
+      ssize_t r = pread(image, buffer, step, off);
+      if (r <= 0) return -1;
+      off += r;
+      len -= (size_t)r;
+    }
+  }
+  return 0;
+}
+
 /* The temporary name beside PATH: same directory, another name. */
 static void temporary_beside(const char *path, char *tmp, size_t size) {
   const char *slash = strrchr(path, '/');
@@ -82,6 +102,10 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
   char tmp[4096];
   for (char *line = strtok(manifest, "\n"); line && status == 0; line = strtok(NULL, "\n")) {
     char kind = line[0];
+    if (kind == 'R') {
+      if (read_runs(image, line + 1) != 0) status = fail("read", image_path);
+      continue;
+    }
     char *path = line + 2;
     char *rest = strchr(path, ' ');
     if (rest) *rest++ = '\0';

@@ -68,8 +68,11 @@ large_image() {
 # manifest IMG SRC: the floor's manifest of IMG, whose files are those of
 # the host tree SRC. Names, sizes and times are taken from SRC (the check
 # of every script proves brv extracts exactly them); where each file's
-# bytes lie in IMG comes from its clusters as mshowfat lists them and the
-# data area's start from the boot sector.
+# bytes and each directory lie in IMG comes from their clusters as
+# mshowfat lists them and the data area's start from the boot sector. The
+# first line reads what comes before the data area (boot sector, FATs,
+# root directory), each directory's line its clusters: the reads brv too
+# cannot do without.
 manifest() {
   local img=$1 src=$2 bps spc reserved fats roots fat_sectors data cluster
   read -r bps spc reserved fats roots fat_sectors < <(
@@ -77,14 +80,14 @@ manifest() {
       awk '{ print $1 + 256 * $2, $3, $4 + 256 * $5, $6, $7 + 256 * $8, $12 + 256 * $13 }')
   data=$(((reserved + fats * fat_sectors) * bps + roots * 32))
   cluster=$((bps * spc))
-  local files=()
-  mapfile -t files < <(cd "$src" && find . -type f -printf '::/%P\n')
+  local entries=()
+  mapfile -t entries < <(cd "$src" && find . -mindepth 1 -printf '::/%P\n')
   {
-    mshowfat -i "$img" "${files[@]}"
+    mshowfat -i "$img" "${entries[@]}"
     echo "--"
     (cd "$src" && find . -mindepth 1 -printf '%y %P %T@ %s\n')
   } | awk -v data="$data" -v cluster="$cluster" '
-    $0 == "--" { walk = 1; next }
+    $0 == "--" { walk = 1; print "R", "0:" data; next }
     !walk {
       if ($1 !~ /^::\//) next
       path = substr($1, 4); runs[path] = ""
@@ -100,15 +103,21 @@ manifest() {
         print "T", stack[depth], dirtime[depth]; depth--
       }
     }
-    {
-      leave($2); t = int($3)
-      if ($1 == "d") { print "D", $2; stack[++depth] = $2; dirtime[depth] = t; next }
-      size = $4; out = ""; n = split(runs[$2], r, " ")
-      for (i = 1; i < n && size > 0; i += 2) {
-        len = (r[i + 1] < size ? r[i + 1] : size); size -= len
+    function places(size, limit,   out, n, r, i, len) { # "off:len" runs, up to limit bytes
+      out = ""; n = split(runs[$2], r, " ")
+      for (i = 1; i < n && (limit < 0 || size > 0); i += 2) {
+        len = (limit < 0 || r[i + 1] < size ? r[i + 1] : size); size -= len
         out = out " " r[i] ":" len
       }
-      print "F", $2, t, $4 out
+      return out
+    }
+    {
+      leave($2); t = int($3)
+      if ($1 == "d") {
+        print "D", $2; print "R" places(0, -1)
+        stack[++depth] = $2; dirtime[depth] = t; next
+      }
+      print "F", $2, t, $4 places($4, 1)
     }
     END { leave("") }'
 }
