@@ -471,7 +471,11 @@ class PosixDir : public HostDir {
     int parent_error = 0;
     for (std::size_t slash = path_.find('/', 1); slash != std::string::npos; slash = path_.find('/', slash + 1)) {
       const std::string parent = path_.substr(0, slash);
-      if (mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (mkdir(parent.c_str(), 0777) == 0) {
+        // A destination this run has just made holds no names yet; O_EXCL
+        // still settles one that something else puts there meanwhile.
+        if (slash + 1 == path_.size()) existing_expected_ = false;
+      } else if (errno != EEXIST) {
         parent_error = errno;
         break;
       }
