@@ -51,10 +51,12 @@ RunCopy copy_run(const ImageState& image, std::span<const Cluster> chain, std::u
     const Cluster c = chain[k];
     const std::uint64_t at = (k - first_index) * size;
     const std::uint32_t held = image.cluster_held(c);
-    if (held < size) run.beyond_image = true;
+    // Only the bytes the file takes count: the slack after its end may lie
+    // past the end of an image that was cut right after the file.
+    const std::uint64_t want = at < bytes ? std::min<std::uint64_t>(size, bytes - at) : 0;
+    if (held < want) run.beyond_image = true;
     if (image.cluster_has_read_error(c)) run.read_error = true;
     ++run.clusters;
-    const std::uint64_t want = at < bytes ? std::min<std::uint64_t>(size, bytes - at) : 0;
     const std::uint64_t present = std::min<std::uint64_t>(want, held);
     if (present == 0) continue;
     const std::uint64_t from = g.cluster_offset(c);

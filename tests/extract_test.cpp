@@ -426,6 +426,27 @@ TEST(SpinnerCopyRun, ClustersPastTheImageEndStayHoles) {
   }
 }
 
+// An image cut right after a file's last byte holds the whole file, though
+// not the slack of its last cluster; one byte less and the file is damaged.
+TEST(ExtractCutAfterTheFile, OnlyTheBytesTheFileTakesCount) {
+  FatBuilder disk;
+  const std::string data = contents_of(2 * kClusters2hd + 300, 3);
+  const std::uint16_t first = disk.add_file(0, "TAIL.DAT", data);
+  const std::uint64_t file_end = disk.cluster_offset(static_cast<std::uint16_t>(first + 2)) + 300;
+  for (const std::uint64_t cut : {file_end, file_end - 1}) {
+    SCOPED_TRACE(cut);
+    std::vector<std::uint8_t> bytes = disk.image();
+    bytes.resize(static_cast<std::size_t>(cut));
+    Extraction x(bytes);
+    x.copy();
+    const bool whole = cut == file_end;
+    EXPECT_EQ(x.out.text.find("not in the image") == std::string::npos, whole) << x.out.text;
+    EXPECT_EQ(x.tree.files.at("./TAIL.DAT").size, data.size());
+    const auto held = static_cast<std::size_t>(cut - disk.cluster_offset(first));
+    EXPECT_EQ(x.bytes("./TAIL.DAT").substr(0, held), data.substr(0, held));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // What gets copied, and where
 
