@@ -7,8 +7,8 @@
 namespace brv {
 namespace {
 
-// Microsoft's FAT specification: fewer than 4085 clusters is FAT12, fewer
-// than 65525 FAT16, else FAT32.
+// The width every FAT driver agrees on, by the data area's cluster count:
+// fewer than 4085 is FAT12, fewer than 65525 FAT16, else FAT32.
 constexpr std::uint32_t kFat16Clusters = 4085;
 constexpr std::uint32_t kFat32Clusters = 65525;
 
