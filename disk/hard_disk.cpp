@@ -11,13 +11,13 @@ constexpr std::uint64_t kMostCylinders = 0xFFFFFF;
 constexpr std::uint64_t kMostHeads = 255;
 constexpr std::uint64_t kMostSectors = 255;
 
-std::string short_file_note(std::uint64_t file_size, const HardDiskSpec& spec) {
-  const std::uint64_t size = spec.layout.sector_size;
-  const std::uint64_t held = file_size > spec.data_offset ? file_size - spec.data_offset : 0;
-  if (spec.past_the_file != PastTheFile::missing || size == 0 || held >= spec.sectors * size) return {};
+std::string short_file_note(std::uint64_t file_size, const HardDiskPlace& place) {
+  const std::uint64_t size = place.layout.sector_size;
+  const std::uint64_t held = file_size > place.data_offset ? file_size - place.data_offset : 0;
+  if (place.past_the_file != PastTheFile::missing || size == 0 || held >= place.sectors * size) return {};
   const std::uint64_t whole = held / size;
   std::string note =
-      "the file holds " + std::to_string(whole) + " of the disk's " + std::to_string(spec.sectors) + " sectors";
+      "the file holds " + std::to_string(whole) + " of the disk's " + std::to_string(place.sectors) + " sectors";
   if (held % size != 0) note += " and part of sector " + std::to_string(whole);
   return note + "; the rest is not in the image";
 }
@@ -38,14 +38,14 @@ std::optional<std::uint64_t> geometry_sectors(std::uint64_t cylinders, std::uint
   return total;
 }
 
-DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskSpec& spec) {
-  const DiskLayout& g = spec.layout;
-  std::string note = spec.note;
-  const std::string short_note = short_file_note(file->size(), spec);
+DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskPlace& place) {
+  const DiskLayout& g = place.layout;
+  std::string note = place.note;
+  const std::string short_note = short_file_note(file->size(), place);
   if (!short_note.empty()) note += (note.empty() ? "" : "; ") + short_note;
   DiskInImage disk(
-      std::make_shared<LinearDisk>(std::move(file), spec.data_offset, g.sector_size, spec.sectors, spec.past_the_file),
-      describe_disk(spec.container, "", g.cylinders, g.heads, g.sectors_per_track, g.sector_size));
+      std::make_shared<LinearDisk>(std::move(file), place.data_offset, g.sector_size, place.sectors, place.past_the_file),
+      describe_disk(place.container, "", g.cylinders, g.heads, g.sectors_per_track, g.sector_size));
   disk.kind = DiskKind::hard_disk;
   disk.layout = g;
   disk.note = std::move(note);

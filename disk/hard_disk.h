@@ -25,7 +25,8 @@ bool is_sector_size(std::uint64_t size, std::uint32_t smallest, std::uint32_t la
 std::optional<std::uint64_t> geometry_sectors(std::uint64_t cylinders, std::uint64_t heads, std::uint64_t sectors,
                                               std::uint64_t sector_size);
 
-struct HardDiskSpec {
+// Where a hard disk stands in its image file and what its header says of it.
+struct HardDiskPlace {
   std::string_view container;  // "HDI", named in the description
   DiskLayout layout;           // the header's geometry
   std::uint64_t data_offset = 0;
@@ -36,6 +37,6 @@ struct HardDiskSpec {
 
 // The disk, its line and layout; the note also says which sectors are not
 // in the file when it ends before the disk does and they count as missing.
-DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskSpec& spec);
+DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskPlace& place);
 
 }  // namespace brv

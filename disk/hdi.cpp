@@ -42,7 +42,7 @@ std::optional<HdiHeader> read_header(const ImageFile& file) {
 std::uint64_t distance(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : b - a; }
 
 // The disk the header describes, when it adds up.
-std::optional<HardDiskSpec> hdi_disk(const HdiHeader& h, std::uint64_t file_size) {
+std::optional<HardDiskPlace> hdi_disk(const HdiHeader& h, std::uint64_t file_size) {
   const bool starts_with_zeros = h.zero == 0 && h.type == 0;
   const bool header_in_the_file =
       h.header_size >= kHeaderUnit && h.header_size % kHeaderUnit == 0 && h.header_size < file_size;
@@ -62,18 +62,18 @@ std::optional<HardDiskSpec> hdi_disk(const HdiHeader& h, std::uint64_t file_size
   const bool data_near_the_file = distance(h.data_size, file_data) <= cylinder_bytes;
   if (!beyond_a_floppy || !(data_is_the_geometry || data_near_the_file)) return std::nullopt;
 
-  HardDiskSpec spec;
-  spec.container = "HDI";
-  spec.layout = {h.cylinders, h.heads, h.sectors, h.sector_size};
-  spec.data_offset = h.header_size;
-  spec.sectors = *sectors;
+  HardDiskPlace place;
+  place.container = "HDI";
+  place.layout = {h.cylinders, h.heads, h.sectors, h.sector_size};
+  place.data_offset = h.header_size;
+  place.sectors = *sectors;
   if (h.data_size != file_data)
-    spec.note = "the header gives " + std::to_string(h.data_size) + " bytes of data, the file holds " +
+    place.note = "the header gives " + std::to_string(h.data_size) + " bytes of data, the file holds " +
                 std::to_string(file_data) + "; read as its geometry says";
-  return spec;
+  return place;
 }
 
-std::optional<HardDiskSpec> hdi_disk(const ImageFile& file) {
+std::optional<HardDiskPlace> hdi_disk(const ImageFile& file) {
   const auto header = read_header(file);
   return header ? hdi_disk(*header, file.size()) : std::nullopt;
 }
@@ -83,9 +83,9 @@ std::optional<HardDiskSpec> hdi_disk(const ImageFile& file) {
 bool is_hdi(const ImageFile& file) { return hdi_disk(file).has_value(); }
 
 std::vector<DiskInImage> open_hdi(std::shared_ptr<const ImageFile> file) {
-  const auto spec = hdi_disk(*file);
-  if (!spec) return {};
-  return {hard_disk_in_image(std::move(file), *spec)};
+  const auto place = hdi_disk(*file);
+  if (!place) return {};
+  return {hard_disk_in_image(std::move(file), *place)};
 }
 
 }  // namespace brv

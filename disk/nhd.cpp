@@ -24,7 +24,7 @@ static_assert(kComment + 256 == kHeaderSize);
 // With its NUL: "T98HDDIMAGE.R0" alone may begin another revision's name.
 constexpr std::string_view kSignatureText{"T98HDDIMAGE.R0\0", 15};
 
-std::optional<HardDiskSpec> nhd_disk(const ImageFile& file) {
+std::optional<HardDiskPlace> nhd_disk(const ImageFile& file) {
   std::array<std::uint8_t, kHeaderFields> h{};
   if (file.read_at(0, h) != h.size()) return std::nullopt;
   if (!std::equal(kSignatureText.begin(), kSignatureText.end(), h.begin() + kSignature)) return std::nullopt;
@@ -35,12 +35,12 @@ std::optional<HardDiskSpec> nhd_disk(const ImageFile& file) {
   const bool header_in_the_file = header_size >= kHeaderFields && header_size < file.size();
   const auto count = geometry_sectors(cylinders, heads, sectors, sector_size);
   if (!header_in_the_file || !is_sector_size(sector_size, 256, 4096) || !count) return std::nullopt;
-  HardDiskSpec spec;
-  spec.container = "NHD";
-  spec.layout = {cylinders, heads, sectors, sector_size};
-  spec.data_offset = header_size;
-  spec.sectors = *count;
-  return spec;
+  HardDiskPlace place;
+  place.container = "NHD";
+  place.layout = {cylinders, heads, sectors, sector_size};
+  place.data_offset = header_size;
+  place.sectors = *count;
+  return place;
 }
 
 }  // namespace
@@ -48,9 +48,9 @@ std::optional<HardDiskSpec> nhd_disk(const ImageFile& file) {
 bool is_nhd(const ImageFile& file) { return nhd_disk(file).has_value(); }
 
 std::vector<DiskInImage> open_nhd(std::shared_ptr<const ImageFile> file) {
-  const auto spec = nhd_disk(*file);
-  if (!spec) return {};
-  return {hard_disk_in_image(std::move(file), *spec)};
+  const auto place = nhd_disk(*file);
+  if (!place) return {};
+  return {hard_disk_in_image(std::move(file), *place)};
 }
 
 }  // namespace brv

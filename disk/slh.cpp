@@ -22,7 +22,7 @@ constexpr std::size_t kHeaderFields = 0x1C;
 constexpr std::uint64_t kHeaderSize = 0x200;
 constexpr std::string_view kSignatureText = "HDIM";
 
-std::optional<HardDiskSpec> slh_disk(const ImageFile& file) {
+std::optional<HardDiskPlace> slh_disk(const ImageFile& file) {
   std::array<std::uint8_t, kHeaderFields> h{};
   if (file.read_at(0, h) != h.size() || file.size() <= kHeaderSize) return std::nullopt;
   if (!std::equal(kSignatureText.begin(), kSignatureText.end(), h.begin() + kSignature)) return std::nullopt;
@@ -32,18 +32,18 @@ std::optional<HardDiskSpec> slh_disk(const ImageFile& file) {
   const std::uint32_t sectors = read_le32(h, kSectors);
   const auto count = geometry_sectors(cylinders, heads, sectors, sector_size);
   if (!is_sector_size(sector_size, 256, 4096) || !count || size > kLargestHardDisk) return std::nullopt;
-  HardDiskSpec spec;
-  spec.container = "SLH";
-  spec.layout = {cylinders, heads, sectors, sector_size};
-  spec.data_offset = kHeaderSize;
-  spec.sectors = *count;
+  HardDiskPlace place;
+  place.container = "SLH";
+  place.layout = {cylinders, heads, sectors, sector_size};
+  place.data_offset = kHeaderSize;
+  place.sectors = *count;
   // The partition table counts in the geometry, so the disk is the
   // geometry's; a size that is neither it nor it with the header is said.
   const std::uint64_t geometry_bytes = *count * sector_size;
   if (size != geometry_bytes && size != geometry_bytes + kHeaderSize)
-    spec.note = "the header gives a size of " + std::to_string(size) + " bytes, its geometry " +
+    place.note = "the header gives a size of " + std::to_string(size) + " bytes, its geometry " +
                 std::to_string(geometry_bytes) + "; read as the geometry says";
-  return spec;
+  return place;
 }
 
 }  // namespace
@@ -51,9 +51,9 @@ std::optional<HardDiskSpec> slh_disk(const ImageFile& file) {
 bool is_slh(const ImageFile& file) { return slh_disk(file).has_value(); }
 
 std::vector<DiskInImage> open_slh(std::shared_ptr<const ImageFile> file) {
-  const auto spec = slh_disk(*file);
-  if (!spec) return {};
-  return {hard_disk_in_image(std::move(file), *spec)};
+  const auto place = slh_disk(*file);
+  if (!place) return {};
+  return {hard_disk_in_image(std::move(file), *place)};
 }
 
 }  // namespace brv

@@ -21,7 +21,7 @@ constexpr std::uint32_t kHeads = 8, kSectors = 33, kSectorSize = 256;
 // the zero tail a file may leave out to under 300 MB.
 constexpr std::uint32_t kMostCylinders = 4096;
 
-std::optional<HardDiskSpec> thd_disk(const ImageFile& file) {
+std::optional<HardDiskPlace> thd_disk(const ImageFile& file) {
   std::array<std::uint8_t, kHeaderSize> h{};
   if (file.read_at(0, h) != h.size()) return std::nullopt;
   const std::uint32_t cylinders = read_le32(h, kCylinders);
@@ -33,13 +33,13 @@ std::optional<HardDiskSpec> thd_disk(const ImageFile& file) {
   // holds at least one sector and never more than the geometry.
   const bool size_fits = file.size() >= kHeaderSize + kSectorSize && file.size() <= kHeaderSize + sectors * kSectorSize;
   if (!size_fits) return std::nullopt;
-  HardDiskSpec spec;
-  spec.container = "THD";
-  spec.layout = {cylinders, kHeads, kSectors, kSectorSize};
-  spec.data_offset = kHeaderSize;
-  spec.sectors = sectors;
-  spec.past_the_file = PastTheFile::zeros;
-  return spec;
+  HardDiskPlace place;
+  place.container = "THD";
+  place.layout = {cylinders, kHeads, kSectors, kSectorSize};
+  place.data_offset = kHeaderSize;
+  place.sectors = sectors;
+  place.past_the_file = PastTheFile::zeros;
+  return place;
 }
 
 }  // namespace
@@ -47,9 +47,9 @@ std::optional<HardDiskSpec> thd_disk(const ImageFile& file) {
 bool is_thd(const ImageFile& file) { return thd_disk(file).has_value(); }
 
 std::vector<DiskInImage> open_thd(std::shared_ptr<const ImageFile> file) {
-  const auto spec = thd_disk(*file);
-  if (!spec) return {};
-  return {hard_disk_in_image(std::move(file), *spec)};
+  const auto place = thd_disk(*file);
+  if (!place) return {};
+  return {hard_disk_in_image(std::move(file), *place)};
 }
 
 }  // namespace brv

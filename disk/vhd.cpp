@@ -39,7 +39,7 @@ bool checksum_adds_up(const std::array<std::uint8_t, kFooterSize>& f) {
   return ~sum == read_be32(f, kChecksum);
 }
 
-std::optional<HardDiskSpec> fixed_disk(const std::array<std::uint8_t, kFooterSize>& f, std::uint64_t file_size) {
+std::optional<HardDiskPlace> fixed_disk(const std::array<std::uint8_t, kFooterSize>& f, std::uint64_t file_size) {
   if (read_be32(f, kDiskType) != kFixed) return std::nullopt;
   const std::uint64_t size = read_be64(f, kCurrentSize);
   const std::uint16_t cylinders = read_be16(f, kCylinders);
@@ -49,12 +49,12 @@ std::optional<HardDiskSpec> fixed_disk(const std::array<std::uint8_t, kFooterSiz
   const bool size_sane =
       size >= kSectorSize && size % kSectorSize == 0 && size <= kLargestHardDisk && size <= file_size - kFooterSize;
   if (!size_sane || !geometry_sectors(cylinders, heads, sectors, kSectorSize)) return std::nullopt;
-  HardDiskSpec spec;
-  spec.container = "VHD";
-  spec.layout = {cylinders, heads, sectors, kSectorSize};
-  spec.sectors = size / kSectorSize;
-  if (!checksum_adds_up(f)) spec.note = "the footer's checksum does not add up";
-  return spec;
+  HardDiskPlace place;
+  place.container = "VHD";
+  place.layout = {cylinders, heads, sectors, kSectorSize};
+  place.sectors = size / kSectorSize;
+  if (!checksum_adds_up(f)) place.note = "the footer's checksum does not add up";
+  return place;
 }
 
 }  // namespace
@@ -72,9 +72,9 @@ bool is_vhd(const ImageFile& file) {
 std::vector<DiskInImage> open_vhd(std::shared_ptr<const ImageFile> file) {
   const auto footer = read_footer(*file);
   if (!footer) return {};
-  const auto spec = fixed_disk(*footer, file->size());
-  if (!spec) return {};
-  return {hard_disk_in_image(std::move(file), *spec)};
+  const auto place = fixed_disk(*footer, file->size());
+  if (!place) return {};
+  return {hard_disk_in_image(std::move(file), *place)};
 }
 
 }  // namespace brv

@@ -25,7 +25,7 @@ constexpr std::size_t kHeaderSize = 0xDC;
 static_assert(kComment + 128 < kMegabytes);
 constexpr std::string_view kSignatureText{"VHD1.00\0", 8};
 
-std::optional<HardDiskSpec> virtual98_hdd_disk(const ImageFile& file) {
+std::optional<HardDiskPlace> virtual98_hdd_disk(const ImageFile& file) {
   std::array<std::uint8_t, kHeaderSize> h{};
   if (file.read_at(0, h) != h.size() || file.size() <= kHeaderSize) return std::nullopt;
   if (!std::equal(kSignatureText.begin(), kSignatureText.end(), h.begin() + kSignature)) return std::nullopt;
@@ -37,12 +37,12 @@ std::optional<HardDiskSpec> virtual98_hdd_disk(const ImageFile& file) {
   if (!is_sector_size(sector_size, 256, 4096) || !geometry_sectors(cylinders, heads, sectors, sector_size) ||
       !total_sane)
     return std::nullopt;
-  HardDiskSpec spec;
-  spec.container = "HDD";
-  spec.layout = {cylinders, heads, sectors, sector_size};
-  spec.data_offset = kHeaderSize;
-  spec.sectors = total;
-  return spec;
+  HardDiskPlace place;
+  place.container = "HDD";
+  place.layout = {cylinders, heads, sectors, sector_size};
+  place.data_offset = kHeaderSize;
+  place.sectors = total;
+  return place;
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ std::optional<HardDiskSpec> virtual98_hdd_disk(const ImageFile& file) {
 bool is_virtual98_hdd(const ImageFile& file) { return virtual98_hdd_disk(file).has_value(); }
 
 std::vector<DiskInImage> open_virtual98_hdd(std::shared_ptr<const ImageFile> file) {
-  const auto spec = virtual98_hdd_disk(*file);
-  if (!spec) return {};
-  return {hard_disk_in_image(std::move(file), *spec)};
+  const auto place = virtual98_hdd_disk(*file);
+  if (!place) return {};
+  return {hard_disk_in_image(std::move(file), *place)};
 }
 
 }  // namespace brv

@@ -21,7 +21,7 @@ using testing::FatBuilder;
 using testing::HardDiskGeometry;
 using testing::long_name_slots;
 using testing::make_entry;
-using testing::MbrDiskSpec;
+using testing::MbrDiskPlan;
 using testing::MbrPartition;
 using testing::Pc98Entry;
 using testing::Pc98Partition;
@@ -163,11 +163,11 @@ void add_sound(std::vector<CorpusRow>& rows) {
   rows.push_back({"sound-nhd-sasi-1024-byte-logical-sectors", testing::nhd_image(sasi4, geometry_of(kSasi4, 2))});
   rows.push_back({"sound-raw-sasi-1024-byte-logical-sectors", sasi4});
   {
-    MbrDiskSpec spec;
-    spec.primaries.push_back({fat12_volume(512, 32), 1, 32, 0x01, true});
-    spec.logicals.push_back({fat12_volume(512, 32), 41, 32, 0x01, false});
-    spec.logicals.push_back({fat16_volume().bytes(), 80, 4107, 0x06, false});
-    const Bytes mbr = trimmed(testing::mbr_disk(spec).bytes);
+    MbrDiskPlan plan;
+    plan.primaries.push_back({fat12_volume(512, 32), 1, 32, 0x01, true});
+    plan.logicals.push_back({fat12_volume(512, 32), 41, 32, 0x01, false});
+    plan.logicals.push_back({fat16_volume().bytes(), 80, 4107, 0x06, false});
+    const Bytes mbr = trimmed(testing::mbr_disk(plan).bytes);
     rows.push_back({"sound-raw-mbr-with-logical-partitions", mbr});
     rows.push_back({"sound-nhd-mbr-with-logical-partitions",
                     testing::nhd_image(mbr, geometry_of(kSmall, (80 + 4107) / kSmallCylinder + 1))});
@@ -300,12 +300,12 @@ void add_mbr(std::vector<CorpusRow>& rows) {
   rows.push_back({"mbr-four-primaries-start-wraps",
                   mbr_with(100, {{0, 0x01, 1, 10}, {0, 0x04, 11, 10}, {0, 0x0C, 21, 10}, {0, 0x0E, 0xFFFFFFFF, 10}})});
 
-  MbrDiskSpec spec;
-  spec.primaries.push_back({trimmed(fat12_volume(512, 32)), 1, 32, 0x01, true});
-  for (std::uint32_t i = 0; i < 3; ++i) spec.logicals.push_back({tiny_volume("L" + std::to_string(i)), 34 + 10 * i, 8, 0x01, false});
+  MbrDiskPlan plan;
+  plan.primaries.push_back({trimmed(fat12_volume(512, 32)), 1, 32, 0x01, true});
+  for (std::uint32_t i = 0; i < 3; ++i) plan.logicals.push_back({tiny_volume("L" + std::to_string(i)), 34 + 10 * i, 8, 0x01, false});
   {
     // The third record links back to the second.
-    testing::MbrDisk d = testing::mbr_disk(spec);
+    testing::MbrDisk d = testing::mbr_disk(plan);
     testing::put_mbr_entry(d.bytes, 512, d.record_sectors[2], 1,
                            {0, 0x05, d.record_sectors[1] - d.extended_first, 10});
     rows.push_back({"mbr-extended-chain-loops", d.bytes});
@@ -316,7 +316,7 @@ void add_mbr(std::vector<CorpusRow>& rows) {
   }
   {
     // Logical partitions that overlap, and one whose start wraps past 32 bits.
-    testing::MbrDisk d = testing::mbr_disk(spec);
+    testing::MbrDisk d = testing::mbr_disk(plan);
     testing::put_mbr_entry(d.bytes, 512, d.record_sectors[1], 0, {0, 0x01, 1, 30});
     testing::put_mbr_entry(d.bytes, 512, d.record_sectors[2], 0, {0, 0x01, 0xFFFFFFFF, 30});
     rows.push_back({"mbr-logicals-overlap-and-wrap", d.bytes});
@@ -324,7 +324,7 @@ void add_mbr(std::vector<CorpusRow>& rows) {
   {
     // 100 logical partitions of one sector each, every one behind its own
     // record: more than the chain is followed for.
-    MbrDiskSpec many;
+    MbrDiskPlan many;
     many.primaries.push_back({{}, 1, 4, 0x83, false});
     Bytes boot = tiny_volume("B");
     boot.resize(512);

@@ -262,21 +262,21 @@ TEST(HardDiskInterop, SasiDisksAndFat32Volumes) {
 TEST(HardDiskInterop, AnIbmMbrDiskGivesItsPrimaryAndLogicalVolumes) {
   if (!have_mtools()) GTEST_SKIP() << "mtools or dosfstools are not installed";
   const std::string dir = make_temp_dir();
-  MbrDiskSpec spec;
+  MbrDiskPlan plan;
   MbrPartition primary;
   primary.bytes = fat_volume(dir, "P", 8192, {"-F", "16", "-S", "512", "-s", "1"});
   primary.first_sector = 63;
   primary.sector_count = 8192 * 2;
   primary.type = 0x06;
   primary.active = true;
-  spec.primaries.push_back(primary);
+  plan.primaries.push_back(primary);
   MbrPartition logical;
   logical.bytes = fat_volume(dir, "L", 34 * 1024, {"-F", "32", "-S", "512", "-s", "1"}, true);
   logical.first_sector = 63 + 8192 * 2 + 64;
   logical.sector_count = 34 * 1024 * 2;
   logical.type = 0x0C;
-  spec.logicals.push_back(logical);
-  const MbrDisk disk = mbr_disk(spec);
+  plan.logicals.push_back(logical);
+  const MbrDisk disk = mbr_disk(plan);
   const std::string image = dir + "/PCAT.IMG";
   write_file(image, disk.bytes);
 

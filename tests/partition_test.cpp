@@ -302,13 +302,13 @@ TEST(Pc98Partitions, SuperfloppyAndFloppyAreOneVolume) {
 // Primaries in slot order, the extended partition among them, then the
 // logical partitions in their chain's order.
 TEST(MbrPartitions, PrimariesThenLogicals) {
-  MbrDiskSpec spec;
-  spec.primaries = {{fat_volume(200, 512, "primary"), 63, 200, 0x06, true}, {{}, 263, 100, 0x83, false}};
-  spec.logicals = {{fat_volume(150, 512, "logical 1"), 400, 150, 0x01, false},
+  MbrDiskPlan plan;
+  plan.primaries = {{fat_volume(200, 512, "primary"), 63, 200, 0x06, true}, {{}, 263, 100, 0x83, false}};
+  plan.logicals = {{fat_volume(150, 512, "logical 1"), 400, 150, 0x01, false},
                    {{}, 600, 50, 0x0B, false},
                    {fat_volume(120, 512, "logical 3"), 700, 120, 0x07, false}};
-  spec.extended_type = 0x0F;
-  const MbrDisk disk = mbr_disk(spec);
+  plan.extended_type = 0x0F;
+  const MbrDisk disk = mbr_disk(plan);
 
   const DiskVolumes found = find(disk.bytes, DiskKind::dump, {});
   EXPECT_EQ(found.scheme, PartitionScheme::mbr);
@@ -332,9 +332,9 @@ TEST(MbrPartitions, PrimariesThenLogicals) {
     EXPECT_EQ(v.active, want[i].active);
     EXPECT_TRUE(v.name.empty());
   }
-  EXPECT_EQ(bytes_of(found.volumes[0].volume, spec.primaries[0].bytes.size()), spec.primaries[0].bytes);
-  EXPECT_EQ(bytes_of(found.volumes[3].volume, spec.logicals[0].bytes.size()), spec.logicals[0].bytes);
-  EXPECT_EQ(bytes_of(found.volumes[5].volume, spec.logicals[2].bytes.size()), spec.logicals[2].bytes);
+  EXPECT_EQ(bytes_of(found.volumes[0].volume, plan.primaries[0].bytes.size()), plan.primaries[0].bytes);
+  EXPECT_EQ(bytes_of(found.volumes[3].volume, plan.logicals[0].bytes.size()), plan.logicals[0].bytes);
+  EXPECT_EQ(bytes_of(found.volumes[5].volume, plan.logicals[2].bytes.size()), plan.logicals[2].bytes);
 }
 
 // A disk with both tables: the IPL's mark says the PC-98 one is meant;
@@ -387,12 +387,12 @@ Bytes pc98_with(const std::function<void(Pc98Entry&)>& change) {
   return disk;
 }
 
-MbrDiskSpec chain_of(std::size_t logicals) {
-  MbrDiskSpec spec;
-  spec.primaries = {{fat_volume(60, 512, "p"), 1, 60, 0x06, false}};
+MbrDiskPlan chain_of(std::size_t logicals) {
+  MbrDiskPlan plan;
+  plan.primaries = {{fat_volume(60, 512, "p"), 1, 60, 0x06, false}};
   for (std::size_t i = 0; i < logicals; ++i)
-    spec.logicals.push_back({{}, static_cast<std::uint32_t>(100 + 3 * i), 2, 0x06, false});
-  return spec;
+    plan.logicals.push_back({{}, static_cast<std::uint32_t>(100 + 3 * i), 2, 0x06, false});
+  return plan;
 }
 
 std::vector<Hostile> hostile_rows() {
@@ -456,9 +456,9 @@ std::vector<Hostile> hostile_rows() {
     MbrDisk flag = mbr_disk(chain_of(0));
     flag.bytes[0x1BE + 16] = 0x01;
     mbr_row("a boot flag other than 0 or 0x80", flag, PartitionScheme::none, {0});
-    MbrDiskSpec spec;
-    spec.primaries = {{{}, 10, 100, 0x06, false}, {{}, 50, 100, 0x0B, false}};
-    mbr_row("primaries that overlap", mbr_disk(spec), PartitionScheme::none, {0});
+    MbrDiskPlan plan;
+    plan.primaries = {{{}, 10, 100, 0x06, false}, {{}, 50, 100, 0x0B, false}};
+    mbr_row("primaries that overlap", mbr_disk(plan), PartitionScheme::none, {0});
     MbrDisk past = mbr_disk(chain_of(0));
     put_mbr_entry(past.bytes, 512, 0, 1, {0, 0x06, 100000, 10});
     mbr_row("a primary past the disk's end", past, PartitionScheme::none, {0});

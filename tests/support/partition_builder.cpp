@@ -123,34 +123,34 @@ void put_mbr_entry(std::vector<std::uint8_t>& disk, std::uint32_t sector_size, s
   disk[base + 511] = 0xAA;
 }
 
-MbrDisk mbr_disk(const MbrDiskSpec& spec) {
-  const std::uint32_t ss = spec.sector_size;
+MbrDisk mbr_disk(const MbrDiskPlan& plan) {
+  const std::uint32_t ss = plan.sector_size;
   MbrDisk out;
-  std::uint64_t sectors = std::max<std::uint64_t>(spec.sectors, 1);
-  for (const MbrPartition& p : spec.primaries) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
-  for (const MbrPartition& p : spec.logicals) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
+  std::uint64_t sectors = std::max<std::uint64_t>(plan.sectors, 1);
+  for (const MbrPartition& p : plan.primaries) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
+  for (const MbrPartition& p : plan.logicals) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
   out.bytes.assign(sectors * ss, 0);
   out.bytes[510] = 0x55;
   out.bytes[511] = 0xAA;
 
   std::size_t slot = 0;
-  for (const MbrPartition& p : spec.primaries) {
+  for (const MbrPartition& p : plan.primaries) {
     put_mbr_entry(out.bytes, ss, 0, slot++, {p.active ? std::uint8_t{0x80} : std::uint8_t{0}, p.type, p.first_sector, p.sector_count});
     place(out.bytes, std::uint64_t{p.first_sector} * ss, std::uint64_t{p.sector_count} * ss, p.bytes);
   }
-  if (spec.logicals.empty()) return out;
+  if (plan.logicals.empty()) return out;
 
-  out.extended_first = spec.logicals.front().first_sector - 1;
-  const MbrPartition& last = spec.logicals.back();
+  out.extended_first = plan.logicals.front().first_sector - 1;
+  const MbrPartition& last = plan.logicals.back();
   const std::uint32_t extended_end = last.first_sector + last.sector_count;
-  put_mbr_entry(out.bytes, ss, 0, slot, {0, spec.extended_type, out.extended_first, extended_end - out.extended_first});
-  for (std::size_t i = 0; i < spec.logicals.size(); ++i) {
-    const MbrPartition& p = spec.logicals[i];
+  put_mbr_entry(out.bytes, ss, 0, slot, {0, plan.extended_type, out.extended_first, extended_end - out.extended_first});
+  for (std::size_t i = 0; i < plan.logicals.size(); ++i) {
+    const MbrPartition& p = plan.logicals[i];
     const std::uint32_t record = p.first_sector - 1;
     out.record_sectors.push_back(record);
     put_mbr_entry(out.bytes, ss, record, 0, {p.active ? std::uint8_t{0x80} : std::uint8_t{0}, p.type, 1, p.sector_count});
-    if (i + 1 < spec.logicals.size()) {
-      const MbrPartition& next = spec.logicals[i + 1];
+    if (i + 1 < plan.logicals.size()) {
+      const MbrPartition& next = plan.logicals[i + 1];
       const std::uint32_t next_record = next.first_sector - 1;
       put_mbr_entry(out.bytes, ss, record, 1,
                     {0, 0x05, next_record - out.extended_first, next.first_sector + next.sector_count - next_record});

@@ -77,7 +77,7 @@ struct MbrPartition {
   bool active = false;
 };
 
-struct MbrDiskSpec {
+struct MbrDiskPlan {
   std::uint32_t sector_size = 512;
   std::uint64_t sectors = 0;  // 0: as many as the partitions reach
   std::vector<MbrPartition> primaries;  // in slot order
@@ -98,6 +98,6 @@ struct MbrDisk {
 void put_mbr_entry(std::vector<std::uint8_t>& disk, std::uint32_t sector_size, std::uint64_t record,
                    std::size_t index, const MbrEntry& entry);
 
-MbrDisk mbr_disk(const MbrDiskSpec& spec);
+MbrDisk mbr_disk(const MbrDiskPlan& plan);
 
 }  // namespace brv::testing
