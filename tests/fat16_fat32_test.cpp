@@ -432,8 +432,6 @@ TEST(FatWidths, DotDotAndTheFat32RootCluster) {
 
 // --- Volumes made by mkfs.fat -------------------------------------------------------
 
-bool have_mtools() { return access("/usr/bin/mcopy", X_OK) == 0 && access("/usr/sbin/mkfs.fat", X_OK) == 0; }
-
 // A host tree of 8.3 names: files of one and of many clusters, an empty
 // one, sub-directories, a directory of more entries than a cluster holds,
 // and times of their own.

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -26,6 +25,7 @@
 #include "tests/support/fdd_builder.h"
 #include "tests/support/fdi_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/host_trees.h"
 #include "tests/support/test_data.h"
 
 extern char** environ;
@@ -274,20 +274,6 @@ TEST(FloptoolReadsTheBuilders, BackToTheRawDisk) {
 
 // --- The binary --------------------------------------------------------------
 
-std::map<std::string, std::string> host_tree(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string name = std::filesystem::relative(entry.path(), root).string();
-    if (entry.is_directory()) {
-      tree[name + "/"] = "";
-    } else {
-      const Bytes bytes = read_whole(entry.path().string());
-      tree[name] = std::string(bytes.begin(), bytes.end());
-    }
-  }
-  return tree;
-}
-
 // Each container gives the same host tree as its raw disk, and names itself
 // on the line after the geometry report.
 TEST(FloppyContainersEndToEnd, SameTreeAsTheRawDisk) {
@@ -298,30 +284,11 @@ TEST(FloppyContainersEndToEnd, SameTreeAsTheRawDisk) {
   fat.add_file(docs, sjis("日本語.TXT"), contents_of(3000, 5), dos_date(1994, 1, 2), dos_time(3, 4, 6));
   const Bytes raw = fat.image();
 
-  const struct {
-    const char* name;
-    Bytes image;
-    const char* description;
-  } rows[] = {
+  expect_extracts_as_the_raw_disk(raw, {
       {"DISK.FDI", fdi_image(raw), "FDI image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
       {"DISK.DIM", dim_image(raw), "DIM image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
       {"DISK.FDD", fdd_image(raw), "FDD image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
-  };
-  const std::string dir = make_temp_dir();
-  write_file(dir + "/RAW.HDM", raw);
-  const ProcessResult from_raw = run_brv({"-e" + dir + "/raw", dir + "/RAW.HDM"}, "");
-  ASSERT_EQ(from_raw.status, 0) << from_raw.err;
-  const auto expected = host_tree(dir + "/raw");
-  ASSERT_EQ(expected.size(), 3u);
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    write_file(dir + "/" + row.name, row.image);
-    const std::string dest = dir + "/out-" + row.name;
-    const ProcessResult r = run_brv({"-e" + dest, dir + "/" + row.name}, "");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(help:コマンド説明)\n" + std::string(row.description) + "\n"), std::string::npos) << r.out;
-    EXPECT_EQ(host_tree(dest), expected);
-  }
+  });
 }
 
 }  // namespace

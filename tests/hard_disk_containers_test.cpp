@@ -6,8 +6,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "tests/support/fdi_builder.h"
 #include "tests/support/hard_disk_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/host_trees.h"
 #include "tests/support/test_data.h"
 
 namespace brv::testing {
@@ -527,15 +526,6 @@ TEST(HardDiskContainers, TwoSignaturesGoToTheStronger) {
 
 // --- the binary --------------------------------------------------------------
 
-std::map<std::string, std::string> host_tree(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    const std::string name = std::filesystem::relative(entry.path(), root).string();
-    tree[entry.is_directory() ? name + "/" : name] = entry.is_directory() ? "" : read_all(entry.path().string());
-  }
-  return tree;
-}
-
 // A FAT volume that fills the whole hard disk: each container gives the
 // same host tree as its raw disk, and names itself on the line after the
 // geometry report.
@@ -548,33 +538,14 @@ TEST(HardDiskContainersEndToEnd, SameTreeAsTheRawDisk) {
   const HardDiskGeometry kilo{14, 8, 11, 1024};  // the 2HD volume's 1232 sectors exactly
   const HardDiskGeometry half{14, 8, 22, 512};
   ASSERT_EQ(kilo.bytes(), raw.size());
-  const struct {
-    const char* name;
-    Bytes image;
-    const char* description;
-  } rows[] = {
+  expect_extracts_as_the_raw_disk(raw, {
       {"DISK.HDI", hdi_image(raw, kilo), "HDI image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
       {"DISK.NHD", nhd_image(raw, kilo), "NHD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
       {"DISK.SLH", slh_image(raw, kilo), "SLH image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
       {"DISK.HDD", virtual98_hdd_image(raw, kilo), "HDD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
       {"DISK.VHD", vhd_image(raw, half), "VHD image, 14 cylinders × 8 heads × 22 sectors of 512 bytes"},
       {"DISK.THD", thd_image(raw, 19), "THD image, 19 cylinders × 8 heads × 33 sectors of 256 bytes"},
-  };
-  const std::string dir = make_temp_dir();
-  write_file(dir + "/RAW.HDM", raw);
-  const ProcessResult from_raw = run_brv({"-e" + dir + "/raw", dir + "/RAW.HDM"}, "");
-  ASSERT_EQ(from_raw.status, 0) << from_raw.err;
-  const auto expected = host_tree(dir + "/raw");
-  ASSERT_EQ(expected.size(), 3u);
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    write_file(dir + "/" + row.name, row.image);
-    const std::string dest = dir + "/out-" + row.name;
-    const ProcessResult r = run_brv({"-e" + dest, dir + "/" + row.name}, "");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(help:コマンド説明)\n" + std::string(row.description) + "\n"), std::string::npos) << r.out;
-    EXPECT_EQ(host_tree(dest), expected);
-  }
+  });
 }
 
 // --- the linear disk ---------------------------------------------------------

@@ -28,13 +28,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kMkfs = "/usr/sbin/mkfs.fat";
 
-bool have_mtools() { return access("/usr/bin/mcopy", X_OK) == 0 && access(kMkfs, X_OK) == 0; }
-
-void set_mtime(const std::string& path, std::time_t t) {
-  const struct timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 Bytes read_bytes(const std::string& path) {
   const std::string text = read_all(path);
   return Bytes(text.begin(), text.end());

@@ -31,13 +31,6 @@ using Slot = std::array<std::uint8_t, 32>;
 // Text without line ends, so that `cat` shows it on one page.
 std::string text_of(std::size_t size, std::uint32_t seed) { return std::string(size, static_cast<char>('a' + seed)); }
 
-bool have_mtools() { return access("/usr/bin/mcopy", X_OK) == 0 && access("/usr/sbin/mkfs.fat", X_OK) == 0; }
-
-void set_mtime(const std::string& path, std::time_t t) {
-  const struct timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
 // A host tree of names mtools gives long names to: longer than 8.3, mixed
 // case, spaces, several dots, Japanese; one plain 8.3 name among them.
 struct SourceFile {

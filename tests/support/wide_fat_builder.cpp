@@ -1,5 +1,7 @@
 #include "tests/support/wide_fat_builder.h"
 
+#include "tests/support/fat_builder.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -21,25 +23,9 @@ std::uint32_t end_mark(int bits) { return bits == 16 ? 0xFFFFu : 0x0FFFFFFFu; }
 
 std::array<std::uint8_t, 32> make_wide_entry(std::string_view name, std::uint8_t attribute, std::uint32_t first_cluster,
                                              std::uint32_t size, std::uint16_t date, std::uint16_t time) {
-  std::array<std::uint8_t, 32> e{};
-  std::fill(e.begin(), e.begin() + 11, std::uint8_t{' '});
-  std::string_view base = name;
-  std::string_view ext;
-  if (name != "." && name != "..") {
-    const auto dot = name.rfind('.');
-    if (dot != std::string_view::npos) {
-      base = name.substr(0, dot);
-      ext = name.substr(dot + 1);
-    }
-  }
-  std::copy_n(base.begin(), std::min<std::size_t>(base.size(), 8), e.begin());
-  std::copy_n(ext.begin(), std::min<std::size_t>(ext.size(), 3), e.begin() + 8);
-  e[11] = attribute;
+  std::array<std::uint8_t, 32> e =
+      make_entry(name, attribute, date, time, static_cast<std::uint16_t>(first_cluster & 0xFFFFu), size);
   put16(&e[20], first_cluster >> 16);
-  put16(&e[22], time);
-  put16(&e[24], date);
-  put16(&e[26], first_cluster & 0xFFFFu);
-  put32(&e[28], size);
   return e;
 }
 
