@@ -1,58 +1,19 @@
 // The built-in CP932 tables answer as the C library's iconv does, asked one
 // character at a time: every pair of bytes, every code point.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "console/codec.h"
+#include "tools/iconv_one.h"
 
 namespace brv::testing {
 namespace {
 
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Iconv() {
-    if (ok()) iconv_close(cd_);
-  }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  std::optional<std::string> operator()(std::string in) {
-    char buf[16];
-    char* in_ptr = in.data();
-    std::size_t in_left = in.size();
-    char* out_ptr = buf;
-    std::size_t out_left = sizeof buf;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
-      return std::nullopt;
-    return std::string(buf, sizeof buf - out_left);
-  }
-
- private:
-  iconv_t cd_;
-};
-
-std::string utf8_of(std::uint32_t cp) {
-  std::string s;
-  if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  }
-  s += static_cast<char>(0x80 | (cp & 0x3F));
-  return s;
-}
+using tools::IconvOne;
+using tools::utf8_of;
 
 std::u16string utf16_of(std::uint32_t cp) {
   if (cp < 0x10000) return std::u16string(1, static_cast<char16_t>(cp));
@@ -65,7 +26,7 @@ bool is_trail(unsigned c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 // second byte, or where iconv knows no character, the lead byte passes
 // through as it is.
 TEST(Cp932Table, EveryPairDecodesAsIconvDoes) {
-  Iconv decode("UTF-8", "CP932");
+  IconvOne decode("UTF-8", "CP932");
   ASSERT_TRUE(decode.ok());
   int characters = 0;
   for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
@@ -73,7 +34,7 @@ TEST(Cp932Table, EveryPairDecodesAsIconvDoes) {
     for (unsigned trail = 0; trail <= 0xFF; ++trail) {
       const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
       const std::string got = cp932_to_utf8(pair);
-      const auto want = is_trail(trail) ? decode(pair) : std::nullopt;
+      const auto want = is_trail(trail) ? decode.convert(pair) : std::nullopt;
       if (want) {
         ++characters;
         ASSERT_EQ(got, *want) << std::hex << lead << ' ' << trail;
@@ -90,12 +51,12 @@ TEST(Cp932Table, EveryPairDecodesAsIconvDoes) {
 // UTF-16; one iconv has none for stays as typed in UTF-8 and leaves a long
 // name without a CP932 form.
 TEST(Cp932Table, EveryCodePointEncodesAsIconvDoes) {
-  Iconv encode("CP932", "UTF-8");
+  IconvOne encode("CP932", "UTF-8");
   ASSERT_TRUE(encode.ok());
   for (std::uint32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     const std::string utf8 = utf8_of(cp);
-    const auto want = encode(utf8);
+    const auto want = encode.convert(utf8);
     ASSERT_EQ(utf8_to_cp932(utf8), want.value_or(utf8)) << std::hex << cp;
     ASSERT_EQ(utf16_to_cp932(utf16_of(cp)), want) << std::hex << cp;
   }

@@ -8,7 +8,6 @@
 // code point encodes to must be a character.
 //
 // usage: make_cp932_table OUTPUT.cpp
-#include <iconv.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,31 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "iconv_one.h"
+
 namespace {
+
+using brv::tools::IconvOne;
+using brv::tools::utf8_of;
 
 bool is_lead(unsigned c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool is_trail(unsigned c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 int lead_index(unsigned c) { return c <= 0x9F ? static_cast<int>(c) - 0x81 : static_cast<int>(c) - 0xE0 + 31; }
-
-std::string utf8_of(std::uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
 
 // The one code point `utf8` holds; nullopt when it holds anything else.
 std::optional<std::uint32_t> code_point_of(const std::string& utf8) {
@@ -53,34 +37,6 @@ std::optional<std::uint32_t> code_point_of(const std::string& utf8) {
   for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3Fu);
   return cp;
 }
-
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // The whole of `in` converted, from a fresh state; nullopt when iconv refuses.
-  std::optional<std::string> convert(const std::string& in) {
-    std::string copy = in;
-    char buf[16];
-    char* in_ptr = copy.data();
-    std::size_t in_left = copy.size();
-    char* out_ptr = buf;
-    std::size_t out_left = sizeof buf;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) || in_left != 0)
-      return std::nullopt;
-    return std::string(buf, sizeof buf - out_left);
-  }
-
- private:
-  iconv_t cd_;
-};
 
 constexpr std::uint16_t kNothing = 0xFFFF;  // as in console/cp932_table.h
 
@@ -96,8 +52,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_cp932_table OUTPUT.cpp\n");
     return 2;
   }
-  Converter decode("UTF-8", "CP932");
-  Converter encode("CP932", "UTF-8");
+  IconvOne decode("UTF-8", "CP932");
+  IconvOne encode("CP932", "UTF-8");
   if (!decode.ok() || !encode.ok()) return fail("iconv has no CP932", 0);
 
   std::vector<std::uint16_t> pairs(60 * 256, 0);
