@@ -11,7 +11,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "console/codec.h"
 #include "match/match_pattern.h"
@@ -247,10 +251,38 @@ int run_quiet(const std::vector<std::string>& argv) {
   return WEXITSTATUS(status);
 }
 
+namespace {
+
+// The folders made for a test binary, removed when it ends. A child forked
+// by a test that ends through exit() leaves them to its parent.
+class TempDirs {
+ public:
+  ~TempDirs() {
+    if (getpid() != owner_) return;
+    for (const auto& dir : made_) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  }
+  void add(const std::string& dir) {
+    const std::lock_guard lock(mutex_);
+    made_.push_back(dir);
+  }
+
+ private:
+  pid_t owner_ = getpid();
+  std::mutex mutex_;
+  std::vector<std::string> made_;
+};
+
+}  // namespace
+
 std::string make_temp_dir() {
+  static TempDirs dirs;
   const char* base = std::getenv("TMPDIR");
   std::string templ = std::string(base != nullptr && *base ? base : "/tmp") + "/brv-test-XXXXXX";
   if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  dirs.add(templ);
   return templ;
 }
 

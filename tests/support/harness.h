@@ -121,7 +121,8 @@ ProcessResult run_brv(const std::vector<std::string>& args, const std::string& i
 // or -1 when it could not run or was ended by a signal.
 int run_quiet(const std::vector<std::string>& argv);
 
-// A fresh empty directory under the test's temporary folder.
+// A fresh empty directory under the test's temporary folder, removed with
+// all it holds when the test binary ends.
 std::string make_temp_dir();
 
 // Bytes from a text written as UTF-8 in the test source.
