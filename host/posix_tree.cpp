@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "host/background_removal.h"
 #include "host/file_times.h"
 #include "host/host_name.h"
 #include "host/interrupt.h"
@@ -126,13 +127,15 @@ class PosixFile : public HostFile {
   // `temporary` empty: the file was made under `name` itself. Else it is
   // written under `temporary` and renamed over `name` when finished.
   PosixFile(DirHandle dir, Fd fd, std::string name, std::string temporary,
-            std::shared_ptr<const OpenImages> images, std::shared_ptr<KernelCopy> kernel)
+            std::shared_ptr<const OpenImages> images, std::shared_ptr<KernelCopy> kernel,
+            std::shared_ptr<BackgroundRemoval> removal)
       : dir_(std::move(dir)),
         fd_(std::move(fd)),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
         images_(std::move(images)),
-        kernel_(std::move(kernel)) {}
+        kernel_(std::move(kernel)),
+        removal_(std::move(removal)) {}
   ~PosixFile() override { abandon(); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -260,7 +263,8 @@ class PosixFile : public HostFile {
 
   // Puts the finished temporary under the name. The two are exchanged in
   // one step and the old file, now under the temporary name, is looked at
-  // and removed; what may not be replaced is exchanged back. A rename over
+  // and removed in the background; what may not be replaced is exchanged
+  // back. A rename over
   // the old file would do the same, but ext4 then writes the new file's
   // blocks out at once. Where the kernel cannot exchange, or the name
   // stands empty, the name is looked at and the temporary renamed.
@@ -269,7 +273,7 @@ class PosixFile : public HostFile {
     const char* name = name_.c_str();
     if (renameat2(dir(), temporary, dir(), name, RENAME_EXCHANGE) == 0) {
       if (replaceable(temporary_, false)) {
-        (void)unlinkat(dir(), temporary, 0);
+        removal_->remove(dir(), dir_, temporary_);
         return true;
       }
       // Should the way back fail, the temporary name holds what stood
@@ -302,6 +306,7 @@ class PosixFile : public HostFile {
   std::string temporary_;
   std::shared_ptr<const OpenImages> images_;
   std::shared_ptr<KernelCopy> kernel_;
+  std::shared_ptr<BackgroundRemoval> removal_;
   std::uint64_t end_ = 0;  // one past the last byte written
   int error_ = 0;
 };
@@ -313,6 +318,7 @@ class PosixDir : public HostDir {
     Existing existing;
     std::shared_ptr<const OpenImages> images;
     std::shared_ptr<KernelCopy> kernel;
+    std::shared_ptr<BackgroundRemoval> removal;
   };
 
   // A directory below the destination: `fd` open, or an empty `fd` for one
@@ -393,6 +399,7 @@ class PosixDir : public HostDir {
   // parent, once everything in it is written.
   bool set_times(const LocalTime& time) override {
     error_ = 0;
+    policy_.removal->wait();
     if (parent_) {
       const struct timespec t = host_time(time);
       const struct timespec both[2] = {t, t};
@@ -424,7 +431,8 @@ class PosixDir : public HostDir {
   }
 
   std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary) {
-    return std::make_unique<PosixFile>(fd_, std::move(fd), host, temporary, policy_.images, policy_.kernel);
+    return std::make_unique<PosixFile>(fd_, std::move(fd), host, temporary, policy_.images, policy_.kernel,
+                                       policy_.removal);
   }
 
   // A regular file stands under the name: the new one is written beside it
@@ -513,7 +521,8 @@ std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool 
   static const bool file_size_signal_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)file_size_signal_ignored;
   read_time_zone();
-  return std::make_unique<PosixDir>(prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelCopy>()});
+  return std::make_unique<PosixDir>(prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelCopy>(),
+                                                       std::make_shared<BackgroundRemoval>()});
 }
 
 }  // namespace brv

@@ -715,8 +715,38 @@ TEST_F(HostTree, AReplacementLeavesNoTemporaryAndOtherLinksKeepTheOldFile) {
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
   ASSERT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
+  // The old file goes in the background; it is gone once the directory's
+  // times are set.
+  ASSERT_TRUE(dest->set_times(LocalTime{2001, 1, 1, 1, 1, 4}));
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"NAME = new!", "OTHER = " + std::string(kOld)}));
   EXPECT_EQ(lstat_of(box.dest + "/NAME").st_mtim.tv_sec, utc(2001, 1, 1, 1, 1, 2));
+  EXPECT_EQ(lstat_of(box.dest).st_mtim.tv_sec, utc(2001, 1, 1, 1, 1, 4));
+}
+
+// Many replacements in a directory, then its times: every old file is gone
+// before the times are set, so no late unlink moves them.
+TEST_F(HostTree, ADirectoryOfReplacementsKeepsTheTimesSetAfterThem) {
+  Sandbox box;
+  fs::create_directories(box.dest + "/SUB");
+  std::set<std::string> want{"SUB/"};
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    write_text(box.dest + "/SUB/" + name, kOld);
+    want.insert("SUB/" + name + " = new!");
+  }
+  auto dest = open_posix_destination(box.prefix(), true);
+  HostRefusal why = HostRefusal::none;
+  auto sub = dest->make_directory("SUB", why);
+  ASSERT_NE(sub, nullptr);
+  for (int i = 0; i < 300; ++i) {
+    auto file = sub->create_file("F" + std::to_string(i), why);
+    ASSERT_NE(file, nullptr) << i;
+    ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
+    ASSERT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
+  }
+  ASSERT_TRUE(sub->set_times(LocalTime{1999, 12, 31, 23, 59, 58}));
+  EXPECT_EQ(lstat_of(box.dest + "/SUB").st_mtim.tv_sec, utc(1999, 12, 31, 23, 59, 58));
+  EXPECT_EQ(listing(box.dest), want);
 }
 
 struct LateRow {
@@ -778,6 +808,8 @@ TEST_F(HostTree, WhatCameUnderTheNameMeanwhileIsLookedAtAgain) {
     const HangGuard guard;
     EXPECT_EQ(file->finish(4, LocalTime{}), row.finished) << row.what;
     EXPECT_EQ(file->error(), row.error) << row.what;
+    file.reset();
+    dest.reset();
     EXPECT_EQ(listing(box.dest), row.after) << row.what;
     box.expect_outside_untouched();
   }
@@ -828,6 +860,8 @@ TEST_F(HostTree, AnImageTheRunReadsIsNeverWrittenOver) {
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
   ASSERT_TRUE(file->finish(4, LocalTime{}));
+  file.reset();
+  dest.reset();
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"ALIAS.IMG = image bytes", "DISK.IMG = new!"}));
   box.expect_outside_untouched();
 }
