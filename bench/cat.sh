@@ -45,17 +45,8 @@ tail -c +"$((at + 1))" brv.out | head -c "$(stat -c %s text.utf8)" | cmp -s - te
   { echo "brv's cat did not show the file's text" >&2; exit 1; }
 mtype -i disk.img ::TEXT.TXT | cmp -s - text.txt || { echo "mtype did not show the file" >&2; exit 1; }
 
-declare -A times
 order=(brv mtype)
-for ((r = 1; r <= REPS; r++)); do
-  for ((j = 0; j < ${#order[@]}; j++)); do
-    t=${order[$(((j + r - 1) % ${#order[@]}))]}
-    start=$(date +%s%N)
-    "run_$t"
-    end=$(date +%s%N)
-    times[$t]+="$(((end - start) / RUNS / 10000)) " # hundredths of a ms a run
-  done
-done
+TURNS_QUIET=1 time_in_turns $((RUNS * 10000)) "${order[@]}" # hundredths of a ms a run
 
 declare -A med rss
 for t in "${order[@]}"; do med[$t]=$(median "${times[$t]}"); done

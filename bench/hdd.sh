@@ -14,21 +14,13 @@
 # (above 1: brv is faster). Everything happens under $TMPDIR (default /tmp).
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BRV=$(realpath "${1:-$ROOT/build/brv}")
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+BRV=$(realpath "${1:-$(dirname "$0")/../build/brv}")
 REPS=${2:-5}
 [ -x "$BRV" ] || { echo "no brv at $BRV (build it first: make)" >&2; exit 2; }
-PATH=$PATH:/usr/sbin:/sbin # mkfs.fat
-for tool in mkfs.fat mcopy; do
-  command -v "$tool" >/dev/null || { echo "bench needs $tool" >&2; exit 2; }
-done
-
-export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$WORK"' EXIT
-: >"$WORK/mtoolsrc"
-export MTOOLSRC=$WORK/mtoolsrc
-cd "$WORK"
+bench_setup mkfs.fat mcopy
 
 SECTOR=512 SPT=17 HEADS=8
 CYL_BYTES=$((SECTOR * SPT * HEADS))
@@ -39,13 +31,6 @@ OFFSET=$((HEADER + CYL_BYTES)) # the partition starts at cylinder 1
 
 le16() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $((($1 >> 16) & 65535)); }
-
-n_file=0
-file() {
-  head -c "$2" /dev/urandom >"$1"
-  touch -d "@$((946684800 + n_file * 7202))" "$1"
-  n_file=$((n_file + 1))
-}
 
 echo "building a 200 MB FAT16 partition inside an HDI..."
 for d in 0 1 2 3 4 5 6 7; do
@@ -83,25 +68,8 @@ diff -r check.brv src >/dev/null || { echo "brv's tree is not the source tree" >
 rm -rf check.*
 sync
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-declare -A times
-order=(brv mcopy)
-for ((r = 1; r <= REPS; r++)); do
-  for ((j = 0; j < ${#order[@]}; j++)); do
-    t=${order[$(((j + r - 1) % ${#order[@]}))]}
-    rm -rf out
-    sync
-    start=$(now_ms)
-    "run_$t" out
-    end=$(now_ms)
-    times[$t]+="$((end - start)) "
-  done
-  echo "repetition $r/$REPS done"
-done
-rm -rf out
+time_in_turns 1000000 brv mcopy
 
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
 brv_ms=$(median "${times[brv]}")
 mcopy_ms=$(median "${times[mcopy]}")
 
@@ -114,4 +82,4 @@ echo "median of $REPS wall-clock runs, milliseconds (all runs: ms)"
 echo
 printf '%-40s %8s %10s  %s\n' "run" "median" "peer/brv" "all runs"
 printf '%-40s %8s %10s  %s\n' "brv -e disk.hdi" "$brv_ms" "" "${times[brv]}"
-printf '%-40s %8s %10s  %s\n' "mcopy -s -m -i disk.hdi@@OFFSET" "$mcopy_ms" "$(ratio "$mcopy_ms" "$brv_ms")" "${times[mcopy]}"
+printf '%-40s %8s %10s  %s\n' "mcopy -s -m -i disk.hdi@@OFFSET" "$mcopy_ms" "$(ratio "$mcopy_ms" "$brv_ms" 1)" "${times[mcopy]}"

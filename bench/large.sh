@@ -43,19 +43,7 @@ done
 rm -rf check
 sync
 
-declare -A times
-for ((r = 1; r <= REPS; r++)); do
-  for ((j = 0; j < ${#order[@]}; j++)); do
-    t=${order[$(((j + r - 1) % ${#order[@]}))]}
-    rm -rf out
-    sync
-    start=$(date +%s%N)
-    "run_$t" out
-    end=$(date +%s%N)
-    times[$t]+="$(((end - start) / 100000)) " # tenths of a millisecond
-  done
-done
-rm -rf out
+TURNS_QUIET=1 time_in_turns 100000 "${order[@]}" # tenths of a millisecond
 
 declare -A med rss
 for t in "${order[@]}"; do med[$t]=$(median "${times[$t]}"); done

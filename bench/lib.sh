@@ -130,9 +130,36 @@ listing() {
 }
 same_tree() { diff -r "$1" "$2" >/dev/null && diff <(listing "$1") <(listing "$2") >/dev/null; }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+ratio() { awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN { printf "%.*f", d, (b > 0 ? a / b : 0) }'; } # A B [DIGITS]
+
+# time_in_turns NS_A_UNIT RUN...: REPS repetitions of every RUN, each
+# repetition starting one run further on, so that no run always follows the
+# same one (and the write-back it leaves behind). Before each run a fresh
+# ./out (filled by `prefill RUN out` where the script defines prefill) and
+# a sync, so that no write-back of the run before falls inside it; then
+# `run_RUN out` is timed by the wall clock and its nanoseconds / NS_A_UNIT
+# appended to times[RUN]. A line a repetition unless TURNS_QUIET is set.
+declare -A times
+time_in_turns() {
+  local unit=$1 r j t start end
+  shift
+  local runs=("$@")
+  for ((r = 1; r <= REPS; r++)); do
+    for ((j = 0; j < ${#runs[@]}; j++)); do
+      t=${runs[$(((j + r - 1) % ${#runs[@]}))]}
+      rm -rf out
+      if declare -F prefill >/dev/null; then prefill "$t" out; fi
+      sync
+      start=$(date +%s%N)
+      "run_$t" out
+      end=$(date +%s%N)
+      times[$t]+="$(((end - start) / unit)) "
+    done
+    [ -n "${TURNS_QUIET:-}" ] || echo "repetition $r/$REPS done"
+  done
+  rm -rf out
+}
 
 # peak_kb COMMAND...: the peak resident set of one run, in KiB, by
 # /usr/bin/time (package `time`) where it is installed, else by bench/peak.c

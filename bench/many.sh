@@ -94,21 +94,7 @@ done
 rm -rf check
 sync
 
-declare -A times
-for ((r = 1; r <= REPS; r++)); do
-  for ((j = 0; j < ${#order[@]}; j++)); do
-    t=${order[$(((j + r - 1) % ${#order[@]}))]}
-    rm -rf out
-    prefill "$t" out
-    sync
-    start=$(now_ms)
-    "run_$t" out
-    end=$(now_ms)
-    times[$t]+="$((end - start)) "
-  done
-  echo "repetition $r/$REPS done"
-done
-rm -rf out
+time_in_turns 1000000 "${order[@]}"
 
 declare -A med
 for t in "${order[@]}"; do med[$t]=$(median "${times[$t]}"); done

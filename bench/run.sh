@@ -19,48 +19,14 @@
 # equal once, so that no tool is timed doing less than the others.
 set -euo pipefail
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BRV=$(realpath "${1:-$ROOT/build/brv}")
+# shellcheck source-path=SCRIPTDIR source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+BRV=$(realpath "${1:-$(dirname "$0")/../build/brv}")
 REPS=${2:-5}
 IMAGES=${3:-50}
 [ -x "$BRV" ] || { echo "no brv at $BRV (build it first: make)" >&2; exit 2; }
-PATH=$PATH:/usr/sbin:/sbin # mkfs.fat
-for tool in mkfs.fat mcopy 7z; do
-  command -v "$tool" >/dev/null || { echo "bench needs $tool" >&2; exit 2; }
-done
-
-export MTOOLS_SKIP_CHECK=1 TZ=UTC LC_ALL=C.UTF-8
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-: >"$WORK/mtoolsrc"
-export MTOOLSRC=$WORK/mtoolsrc
-cd "$WORK"
-
-# file PATH SIZE: random bytes, with a DOS-representable even-second date.
-n_file=0
-file() {
-  head -c "$2" /dev/urandom >"$1"
-  touch -d "@$((946684800 + n_file * 7202))" "$1"
-  n_file=$((n_file + 1))
-}
-
-format() { # IMG KIB SECTOR SPC
-  mkfs.fat -C "$1" "$2" -S "$3" -s "$4" -f 2 -r 192 -R 1 -F 12 >/dev/null
-}
-
-# One 2HD disk, about 1 MB: its own top directory Dnn (so that the batch
-# lands in one tree without overwrites), files in the root too.
-batch_image() {
-  local n=$1 src=$WORK/src/$1 i
-  mkdir -p "$src/D$n/SUB/DEEP" "$src/D$n/DATA"
-  file "$src/R${n}BIG.BIN" 400000
-  for ((i = 0; i < 10; i++)); do file "$src/D$n/DATA/F$i.DAT" 30000; done
-  for ((i = 0; i < 20; i++)); do file "$src/D$n/SUB/S$i.TXT" 10000; done
-  for ((i = 0; i < 30; i++)); do file "$src/D$n/SUB/DEEP/T$i.TXT" $((200 + i * 50)); done
-  file "$src/D$n/README.TXT" 3000
-  format "disk$n.img" 1232 1024 1
-  mcopy -s -m -i "disk$n.img" "$src"/* ::
-}
+bench_setup mkfs.fat mcopy 7z
 
 echo "building $IMAGES 2HD images and one large 4 KiB-cluster image..."
 batch=()
@@ -71,12 +37,7 @@ for ((k = 1; k <= IMAGES; k++)); do
   batch+=("disk$n.img")
   batch_src+=("src/$n/.")
 done
-mkdir -p src/large/BIG/MORE src/large/SMALL
-for ((i = 0; i < 4; i++)); do file "src/large/BIG/L$i.BIN" 2097152; done
-for ((i = 0; i < 20; i++)); do file "src/large/BIG/MORE/M$i.BIN" 150000; done
-for ((i = 0; i < 100; i++)); do file "src/large/SMALL/S$i.TXT" 10000; done
-format large.img 15360 512 8
-mcopy -s -m -i large.img src/large/* ::
+large_image
 batch_bytes=$(du -sb src | awk '{print $1}')
 large_bytes=$(du -sb src/large | awk '{print $1}')
 batch_bytes=$((batch_bytes - large_bytes))
@@ -112,27 +73,8 @@ diff -r check.brv_large src/large >/dev/null || { echo "large: brv's tree is not
 rm -rf check.*
 sync
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-declare -A times
 order=(brv_batch mcopy_batch 7z_batch brv_each cp_batch brv_large mcopy_large 7z_large cp_large)
-for ((r = 1; r <= REPS; r++)); do
-  # Each repetition starts one run further on, so that no run always
-  # follows the same one (and the write-back it leaves behind).
-  for ((j = 0; j < ${#order[@]}; j++)); do
-    t=${order[$(((j + r - 1) % ${#order[@]}))]}
-    rm -rf out
-    sync # no write-back of the previous run inside this one
-    start=$(now_ms)
-    "run_$t" out
-    end=$(now_ms)
-    times[$t]+="$((end - start)) "
-  done
-  echo "repetition $r/$REPS done"
-done
-rm -rf out
-
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
+time_in_turns 1000000 "${order[@]}"
 
 declare -A med
 for t in "${order[@]}"; do med[$t]=$(median "${times[$t]}"); done
@@ -147,11 +89,11 @@ echo
 printf '%-36s %8s %10s  %s\n' "run" "median" "peer/brv" "all runs"
 row() { printf '%-36s %8s %10s  %s\n' "$1" "${med[$2]}" "$3" "${times[$2]}"; }
 row "batch: brv -e, one process" brv_batch ""
-row "batch: mcopy -s -m, per image" mcopy_batch "$(ratio "${med[mcopy_batch]}" "${med[brv_batch]}")"
-row "batch: 7z x, per image" 7z_batch "$(ratio "${med[7z_batch]}" "${med[brv_batch]}")"
-row "batch: brv -e, per image (reference)" brv_each "$(ratio "${med[brv_each]}" "${med[brv_batch]}")"
-row "batch: cp -a of the files (floor)" cp_batch "$(ratio "${med[cp_batch]}" "${med[brv_batch]}")"
+row "batch: mcopy -s -m, per image" mcopy_batch "$(ratio "${med[mcopy_batch]}" "${med[brv_batch]}" 1)"
+row "batch: 7z x, per image" 7z_batch "$(ratio "${med[7z_batch]}" "${med[brv_batch]}" 1)"
+row "batch: brv -e, per image (reference)" brv_each "$(ratio "${med[brv_each]}" "${med[brv_batch]}" 1)"
+row "batch: cp -a of the files (floor)" cp_batch "$(ratio "${med[cp_batch]}" "${med[brv_batch]}" 1)"
 row "large: brv -e" brv_large ""
-row "large: mcopy -s -m" mcopy_large "$(ratio "${med[mcopy_large]}" "${med[brv_large]}")"
-row "large: 7z x" 7z_large "$(ratio "${med[7z_large]}" "${med[brv_large]}")"
-row "large: cp -a of the files (floor)" cp_large "$(ratio "${med[cp_large]}" "${med[brv_large]}")"
+row "large: mcopy -s -m" mcopy_large "$(ratio "${med[mcopy_large]}" "${med[brv_large]}" 1)"
+row "large: 7z x" 7z_large "$(ratio "${med[7z_large]}" "${med[brv_large]}" 1)"
+row "large: cp -a of the files (floor)" cp_large "$(ratio "${med[cp_large]}" "${med[brv_large]}" 1)"
