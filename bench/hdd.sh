@@ -59,7 +59,7 @@ mcopy -s -m -i part.img src/* ::
 rm part.img
 data_bytes=$(du -sb src | awk '{print $1}')
 
-run_brv() { "$BRV" -e"$1" disk.hdi >/dev/null; }
+run_brv() { "$BRV" -e"$1" disk.hdi >/dev/null 2>&1; }
 run_mcopy() { mkdir -p "$1"; mcopy -s -m -n -i "disk.hdi@@$OFFSET" '::*' "$1/"; }
 
 for t in brv mcopy; do "run_$t" "check.$t"; done

@@ -25,17 +25,19 @@ build_floor() {
   FLOOR=$WORK/floor
 }
 
-# file PATH SIZE: random bytes, with a DOS-representable even-second date.
+# The test scripts' fixtures make the files and the volumes.
+# shellcheck source-path=SCRIPTDIR/.. source=tests/scripts/lib/fat_fixtures.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/scripts/lib/fat_fixtures.bash"
+
+# file PATH SIZE: random bytes, each file two hours and two seconds after
+# the one before: DOS-representable even seconds.
 n_file=0
 file() {
-  head -c "$2" /dev/urandom >"$1"
-  touch -d "@$((946684800 + n_file * 7202))" "$1"
+  fixture_file "$1" "$2" "@$((946684800 + n_file * 7202))"
   n_file=$((n_file + 1))
 }
 
-format() { # IMG KIB SECTOR SPC
-  mkfs.fat -C "$1" "$2" -S "$3" -s "$4" -f 2 -r 192 -R 1 -F 12 >/dev/null
-}
+format() { fixture_format "$1" "$2" "$3" "$4" 192 -; } # IMG KIB SECTOR SPC
 
 # One 2HD disk of about 1 MB (as in run.sh): its own top directory Dnn, so
 # that a batch lands in one tree without overwrites, and files in the root.

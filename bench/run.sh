@@ -43,15 +43,15 @@ large_bytes=$(du -sb src/large | awk '{print $1}')
 batch_bytes=$((batch_bytes - large_bytes))
 
 # Runs, each into a fresh directory.
-run_brv_batch() { "$BRV" -e"$1" "${batch[@]}" >/dev/null; }
-run_brv_each() { local i; for i in "${batch[@]}"; do "$BRV" -e"$1" "$i" >/dev/null; done; }
+run_brv_batch() { "$BRV" -e"$1" "${batch[@]}" >/dev/null 2>&1; }
+run_brv_each() { local i; for i in "${batch[@]}"; do "$BRV" -e"$1" "$i" >/dev/null 2>&1; done; }
 run_mcopy_batch() {
   local i
   mkdir -p "$1"
   for i in "${batch[@]}"; do mcopy -s -m -n -i "$i" '::*' "$1/"; done
 }
 run_7z_batch() { local i; for i in "${batch[@]}"; do 7z x -y -o"$1" "$i" >/dev/null; done; }
-run_brv_large() { "$BRV" -e"$1" large.img >/dev/null; }
+run_brv_large() { "$BRV" -e"$1" large.img >/dev/null 2>&1; }
 run_mcopy_large() { mkdir -p "$1"; mcopy -s -m -n -i large.img '::*' "$1/"; }
 run_7z_large() { 7z x -y -o"$1" large.img >/dev/null; }
 # The floor: the same files copied host to host by one cp process.
