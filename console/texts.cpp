@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/codeset.h"
 
@@ -99,6 +100,18 @@ bool starts_with_ja(const char* value) {
 std::string_view text_of(TextId id, Language language) {
   const TextPair& pair = kTexts[static_cast<std::size_t>(id)];
   return language == Language::japanese ? pair.japanese : pair.english;
+}
+
+std::string message_text(const Message& m, Language language) {
+  const bool ja = language == Language::japanese;
+  switch (m.id) {
+    case MessageId::none:
+      break;
+    case MessageId::host_error:
+      return std::strerror(m.error);
+  }
+  (void)ja;
+  return {};
 }
 
 Language language_from(const char* language, const char* lc_all, const char* lc_messages, const char* lang) {

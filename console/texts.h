@@ -1,5 +1,8 @@
 #pragma once
+#include <string>
 #include <string_view>
+
+#include "console/message.h"
 
 namespace brv {
 
@@ -19,6 +22,10 @@ enum class TextId {
 
 // A text in `language`, written in the source as UTF-8.
 std::string_view text_of(TextId id, Language language);
+
+// The words of a note or a refusal from below the shell, in `language`,
+// without a line end.
+std::string message_text(const Message& message, Language language);
 
 // The first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES and LANG decides:
 // a value that begins with "ja" or names a Shift-JIS codeset keeps the

@@ -67,4 +67,17 @@ std::vector<DiskInImage> open_disks(std::shared_ptr<const ImageFile> file, Conta
   return {raw};
 }
 
+Result<OpenedContainer> open_container(std::shared_ptr<const ImageFile> file, const std::string& path,
+                                       const DiskOptions& options) {
+  static constexpr ContainerFormat kFormats[] = {{"NFD"}, {"NHD"}, {"FDD"}, {"Virtual98 HDD"}, {"SLH"},
+                                                 {"DIM"}, {"VHD"}, {"D88"}, {"FDI"},          {"HDI"},
+                                                 {"DCU"}, {"THD"}, {"raw"}};
+  const Container container = detect(*file, path, options);
+  OpenedContainer opened;
+  opened.format = &kFormats[static_cast<std::size_t>(container)];
+  opened.disks = open_disks(std::move(file), container);
+  if (opened.disks.empty()) return Message{};
+  return opened;
+}
+
 }  // namespace brv

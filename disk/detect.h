@@ -1,8 +1,10 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/result.h"
 #include "disk/disk_in_image.h"
 #include "host/image_file.h"
 
@@ -25,5 +27,22 @@ Container detect(const ImageFile& file, const std::string& path, const DiskOptio
 // The disks inside the image file, as its container lays them out; none
 // when the container cannot be read after all.
 std::vector<DiskInImage> open_disks(std::shared_ptr<const ImageFile> file, Container container);
+
+// A kind of container as the detection knows it.
+struct ContainerFormat {
+  std::string_view name;  // "D88", "DCU", "raw" ...
+};
+
+// What an image file was read as: its container, the disks inside, and the
+// notes met on the way (candidates refused, bounds that stopped a walk).
+struct OpenedContainer {
+  const ContainerFormat* format = nullptr;
+  std::vector<DiskInImage> disks;
+  std::vector<Message> notes;
+};
+
+// Detects the container and opens its disks; an error when none can be read.
+Result<OpenedContainer> open_container(std::shared_ptr<const ImageFile> file, const std::string& path,
+                                       const DiskOptions& options);
 
 }  // namespace brv
