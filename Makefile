@@ -1,13 +1,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+# ON makes every compiler warning an error (CI builds so).
+WERROR ?= OFF
 
 .PHONY: all brv demo test install asan clean
 
 all: brv
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRV_WERROR=$(WERROR)
 
 brv: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target brv samples
