@@ -12,6 +12,13 @@ enum class MessageId : std::uint16_t {
   none,
   // A host call failed: `error` is its errno.
   host_error,
+  // host/: why a name on the host was not made or a file not opened, beside
+  // host_error. `error` is 0 unless said.
+  host_not_a_directory,  // something that is not a directory stands where one goes; ENOTDIR where it was asked
+  host_symlink,          // a symbolic link stands in the way; it is never followed
+  host_not_regular,      // a FIFO, device or socket stands where a file goes, or is the file asked for
+  host_open_image,       // the name is an image file this run reads
+  host_exists,           // a file stands there, and existing files are kept
 };
 
 // A note or a refusal as a value: its kind, the errno where the host gave

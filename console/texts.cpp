@@ -109,6 +109,14 @@ std::string message_text(const Message& m, Language language) {
       break;
     case MessageId::host_error:
       return std::strerror(m.error);
+    // A refusal of a host name is said with the name, where the name is
+    // printed (extract/).
+    case MessageId::host_not_a_directory:
+    case MessageId::host_symlink:
+    case MessageId::host_not_regular:
+    case MessageId::host_open_image:
+    case MessageId::host_exists:
+      break;
   }
   (void)ja;
   return {};

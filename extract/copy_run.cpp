@@ -23,11 +23,11 @@ void put(const Volume& volume, const Piece& piece, HostFile& file, RunCopy& run)
       return;
     }
     if (s.kind == Stretch::Kind::file) {
-      const HostFile::Copied copied = file.copy_from(*s.file, s.file_offset, n, piece.to + done);
-      run.written = copied.ok;
+      const Result<std::uint64_t> copied = file.copy_from(*s.file, s.file_offset, n, piece.to + done);
+      if (!copied) run.written = copied.error();
       // The image file has become shorter since it was opened: the rest of
       // the piece stays a hole.
-      if (copied.ok && copied.bytes < n) {
+      if (copied && *copied < n) {
         run.beyond_image = true;
         return;
       }

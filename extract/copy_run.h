@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <span>
 
+#include "console/result.h"
 #include "host/host_tree.h"
 #include "image/image_state.h"
 
@@ -11,7 +12,7 @@ struct RunCopy {
   std::uint32_t clusters = 0;  // clusters of the chain the run took
   bool beyond_image = false;   // some bytes lay past the end of the image file
   bool read_error = false;     // some sectors were stored with a read error
-  bool written = true;         // false when a write to the host file failed
+  Result<void> written;        // ok, or why a write to the host file failed
 };
 
 // Copies the first `bytes` of up to `cluster_count` clusters of `chain`, from

@@ -108,36 +108,35 @@ class Extractor {
     ok_ = false;
   }
 
-  void refused(const HostDir& dest, const EntryName& name, HostRefusal why) {
+  void refused(const HostDir& dest, const EntryName& name, const Message& why) {
     const std::string path = dest.path_of(name);
     const char* reason = nullptr;
-    switch (why) {
-      case HostRefusal::symlink:
+    switch (why.id) {
+      case MessageId::host_symlink:
         reason = " is a symbolic link; not followed.\n";
         break;
-      case HostRefusal::not_regular:
+      case MessageId::host_not_regular:
         reason = " is not a regular file; not copied.\n";
         break;
-      case HostRefusal::open_image:
+      case MessageId::host_open_image:
         reason = " is an image being read; not copied.\n";
         break;
-      case HostRefusal::exists:
+      case MessageId::host_exists:
         reason = " exists; kept.\n";
         break;
-      case HostRefusal::not_a_directory:
+      case MessageId::host_not_a_directory:
         console_.print("can't make directory ");
         console_.print_host_name(path);
         console_.print(": a file is in the way.\n");
         ok_ = false;
         return;
-      case HostRefusal::none:
-      case HostRefusal::other:
-        cant_write(path, dest.error());
+      default:
+        cant_write(path, why.error);
         return;
     }
     console_.print_host_name(path);
     console_.print(reason);
-    if (why != HostRefusal::exists) ok_ = false;
+    if (why.id != MessageId::host_exists) ok_ = false;
   }
 
   // A directory's clusters are claimed by the first directory that reaches
@@ -193,21 +192,21 @@ class Extractor {
       console_.print(" has the same name as an entry before it; not copied.\n");
       return;
     }
-    HostRefusal why = HostRefusal::none;
-    auto sub = dest.make_directory(name, why);
-    if (!sub) {
+    auto made = dest.make_directory(name);
+    if (!made) {
       not_copied();
-      refused(dest, name, why);
+      refused(dest, name, made.error());
       return;
     }
+    const auto sub = std::move(made).value();
     claim_clusters(*chain);
     ancestors_.push_back(dir_cluster);
     const FileDamage damage = walk("*", first, *sub, record_.directory(node, host_name));
     ancestors_.pop_back();
     note_damaged_directory(damage, name);
-    if (!sub->set_times(local_time_of(e))) {
+    if (const Result<void> timed = sub->set_times(local_time_of(e)); !timed) {
       record_.reported = true;
-      cant_write(dest.path_of(name), sub->error());
+      cant_write(dest.path_of(name), timed.error().error);
     }
   }
 
@@ -226,13 +225,13 @@ class Extractor {
       console_.print("has the same name as an entry before it; not copied.\n");
       return;
     }
-    HostRefusal why = HostRefusal::none;
-    auto file = dest.create_file(name, why);
-    if (!file) {
+    auto created = dest.create_file(name);
+    if (!created) {
       not_copied();
-      refused(dest, name, why);
+      refused(dest, name, created.error());
       return;
     }
+    const auto file = std::move(created).value();
     const std::uint32_t cluster = image_.geometry().cluster_size();
     const auto chain = image_.file_chain(e);
     const std::uint32_t per_run = cluster == 0 ? 0 : std::max<std::uint32_t>(1, kRunBytes / cluster);
@@ -240,7 +239,7 @@ class Extractor {
     std::uint32_t left = e.size;
     std::uint32_t index = 0;
     int spinner = 0;
-    bool written = true;
+    Result<void> written;
     FileDamage damage = FileDamage::none;
     while (left > 0 && per_run > 0 && written && interrupting_signal() == 0) {
       const std::uint32_t needed = left / cluster + (left % cluster != 0 ? 1 : 0);
@@ -266,7 +265,7 @@ class Extractor {
       return;
     }
     if (!written) {
-      const int error = file->error();
+      const int error = written.error().error;
       file->abandon();
       not_copied();
       console_.print("\n");
@@ -279,9 +278,9 @@ class Extractor {
       console_.print(damage_text(damage));
     }
     console_.print("\n");
-    if (!file->finish(e.size, local_time_of(e))) {
+    if (const Result<void> finished = file->finish(e.size, local_time_of(e)); !finished) {
       not_copied();
-      cant_write(path, file->error());
+      cant_write(path, finished.error().error);
       return;
     }
     ++record_.copied;

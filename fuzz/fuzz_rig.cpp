@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_rig.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,15 +53,16 @@ class CheckedFile : public HostFile {
     if (!finished_) fail("a file was never finished", path_);
   }
 
-  bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     if (finished_) fail("a write after the file was finished", path_);
     if (offset > UINT64_MAX - bytes.size()) fail("a write offset that wraps", path_);
     if (!bytes.empty()) end_ = std::max(end_, offset + bytes.size());
     tree_.bytes_written += bytes.size();
-    return !writes_fail_;
+    if (writes_fail_) return host_refusal(MessageId::host_error);
+    return {};
   }
 
-  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+  Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
                    std::uint64_t offset) override {
     if (image_offset > image.size() || length > image.size() - image_offset)
       fail("a copy from past the end of the image file", path_);
@@ -68,18 +70,19 @@ class CheckedFile : public HostFile {
     if (offset > UINT64_MAX - length) fail("a write offset that wraps", path_);
     if (length != 0) end_ = std::max(end_, offset + length);
     tree_.bytes_written += length;
-    return {writes_fail_ ? 0 : length, !writes_fail_};
+    if (writes_fail_) return host_refusal(MessageId::host_error);
+    return length;
   }
 
-  bool finish(std::uint64_t size, const LocalTime&) override {
+  Result<void> finish(std::uint64_t size, const LocalTime&) override {
     if (finished_) fail("a file finished twice", path_);
     finished_ = true;
     if (end_ > size) fail("a file was written past its size", path_);
-    return !finish_fails_;
+    if (finish_fails_) return host_refusal(MessageId::host_error);
+    return {};
   }
 
   void abandon() override { finished_ = true; }
-  int error() const override { return 0; }
 
  private:
   CheckedTree& tree_;
@@ -95,32 +98,34 @@ class CheckedDir : public HostDir {
   CheckedDir(CheckedTree& tree, std::string prefix, std::string relative)
       : tree_(tree), prefix_(std::move(prefix)), relative_(std::move(relative)) {}
 
-  std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
+  Result<std::unique_ptr<HostDir>> make_directory(const EntryName& name) override {
     const std::string path = claim(name);
     const std::uint32_t h = answer(path);
-    if (h == 0) return refuse<HostDir>(why, HostRefusal::symlink);
-    if (h == 1) return refuse<HostDir>(why, HostRefusal::not_a_directory);
-    if (h == 2) return refuse<HostDir>(why, HostRefusal::other);
+    if (h == 0) return host_refusal(MessageId::host_symlink);
+    if (h == 1) return host_refusal(MessageId::host_not_a_directory);
+    if (h == 2) return host_refusal(MessageId::host_error);
     made(path);
     ++tree_.directories;
-    return std::make_unique<CheckedDir>(tree_, prefix_, path + "/");
+    return std::unique_ptr<HostDir>(std::make_unique<CheckedDir>(tree_, prefix_, path + "/"));
   }
 
-  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
+  Result<std::unique_ptr<HostFile>> create_file(const EntryName& name) override {
     const std::string path = claim(name);
     const std::uint32_t h = answer(path);
-    if (h == 0) return refuse<HostFile>(why, HostRefusal::symlink);
-    if (h == 1) return refuse<HostFile>(why, HostRefusal::other);
+    if (h == 0) return host_refusal(MessageId::host_symlink);
+    if (h == 1) return host_refusal(MessageId::host_error);
     made(path);
     ++tree_.files;
-    return std::make_unique<CheckedFile>(tree_, path, h == 3, h == 4);
+    return std::unique_ptr<HostFile>(std::make_unique<CheckedFile>(tree_, path, h == 3, h == 4));
   }
 
-  bool set_times(const LocalTime&) override { return answer(relative_) != 5; }
+  Result<void> set_times(const LocalTime&) override {
+    if (answer(relative_) == 5) return host_refusal(MessageId::host_error);
+    return {};
+  }
 
   std::string host_name(const EntryName& name) const override { return host_entry_name(name, false); }
   std::string path_of(const EntryName& name) const override { return prefix_ + relative_ + host_name(name); }
-  int error() const override { return 0; }
 
  private:
   // Which answer the host gives for a path: refusals and failures (0 to 5)
@@ -139,12 +144,6 @@ class CheckedDir : public HostDir {
 
   void made(const std::string& path) {
     if (!tree_.made.insert(path).second) fail("a path made twice", path);
-  }
-
-  template <class T>
-  static std::unique_ptr<T> refuse(HostRefusal& why, HostRefusal reason) {
-    why = reason;
-    return nullptr;
   }
 
   CheckedTree& tree_;
@@ -259,10 +258,10 @@ std::unique_ptr<HostDir> checked_destination(CheckedTree& tree, const std::strin
   return std::make_unique<CheckedDir>(tree, prefix, "");
 }
 
-std::shared_ptr<const ImageFile> FuzzHost::open(const std::string& path) {
+Result<std::shared_ptr<const ImageFile>> FuzzHost::open(const std::string& path) {
   for (const auto& [name, file] : images)
     if (name == path) return file;
-  return nullptr;
+  return host_refusal(MessageId::host_error, ENOENT);
 }
 
 std::unique_ptr<HostDir> FuzzHost::destination(const std::string& prefix, Existing) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/result.h"
 #include "host/host_tree.h"
 #include "host/image_file.h"
 
@@ -13,9 +14,10 @@ namespace brv {
 class Host {
  public:
   virtual ~Host() = default;
-  // The image file at `path`, open for reading; nullptr when the path names
-  // no readable regular file.
-  virtual std::shared_ptr<const ImageFile> open(const std::string& path) = 0;
+  // The image file at `path`, open for reading, shared by the disks read
+  // from it; or why not: host_error with the errno (EISDIR for a
+  // directory), or host_not_regular for a FIFO, device or socket.
+  virtual Result<std::shared_ptr<const ImageFile>> open(const std::string& path) = 0;
   // Runs `text` with the command interpreter and waits; empty: interactive.
   virtual void run_command(const std::string& text) = 0;
   // Names matching a host pattern, sorted, directories with a trailing '/'.

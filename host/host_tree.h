@@ -4,11 +4,21 @@
 #include <span>
 #include <string>
 
+#include "console/result.h"
 #include "host/file_times.h"
 #include "host/host_name.h"
 #include "host/image_file.h"
 
 namespace brv {
+
+// Why the host did not do what it was asked: one of the host kinds of
+// console/message.h, with the errno where the host gave one.
+inline Message host_refusal(MessageId kind, int error = 0) {
+  Message m;
+  m.id = kind;
+  m.error = error;
+  return m;
+}
 
 // A file being written on the host. It is whole or absent: until finish()
 // succeeds it does not stand under its name (a file that stood there before
@@ -17,35 +27,19 @@ class HostFile {
  public:
   // A file neither finished nor abandoned is abandoned.
   virtual ~HostFile() = default;
-  virtual bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
-  // Copies `length` bytes of `image` from `image_offset` to `offset`.
-  // `bytes` tells how many arrived: fewer when the image file has since
-  // become shorter. `ok` is false when a write failed.
-  struct Copied {
-    std::uint64_t bytes = 0;
-    bool ok = true;
-  };
-  virtual Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
-                           std::uint64_t offset) = 0;
+  virtual Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Copies `length` bytes of `image` from `image_offset` to `offset` and
+  // gives how many arrived: fewer when the image file has since become
+  // shorter. A failed write is the error.
+  virtual Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                                          std::uint64_t offset) = 0;
   // Gives the file exactly `size` bytes (what was not written stays a hole)
-  // and its time, closes it, and only then puts it under its name. False
-  // when any step failed; the file is then abandoned.
-  virtual bool finish(std::uint64_t size, const LocalTime& time) = 0;
+  // and its time, closes it, and only then puts it under its name. A step
+  // that failed, here or in a write before, is the error; the file is then
+  // abandoned.
+  virtual Result<void> finish(std::uint64_t size, const LocalTime& time) = 0;
   // Removes what was written; whatever stood under the name before stays.
   virtual void abandon() = 0;
-  // The errno of the step that failed last; 0 when none did.
-  virtual int error() const = 0;
-};
-
-// Why a name could not be made.
-enum class HostRefusal {
-  none,
-  not_a_directory,  // something that is not a directory stands where one goes
-  symlink,          // a symbolic link stands in the way; it is never followed
-  not_regular,      // a FIFO, device or socket stands where a file goes
-  open_image,       // the name is an image file this run reads
-  exists,           // a file stands there, and existing files are kept
-  other,            // the host refused; error() tells why
 };
 
 // What a copy does with a file that already stands under a name.
@@ -57,17 +51,19 @@ enum class Existing { replace, keep };
 class HostDir {
  public:
   virtual ~HostDir() = default;
-  // Makes the sub-directory, or takes the one already there.
-  virtual std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) = 0;
-  virtual std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) = 0;
-  virtual bool set_times(const LocalTime& time) = 0;
+  // Makes the sub-directory, or takes the one already there. A refusal is
+  // one of the host_* kinds of console/message.h: host_not_a_directory,
+  // host_symlink, or host_error with its errno.
+  virtual Result<std::unique_ptr<HostDir>> make_directory(const EntryName& name) = 0;
+  // A refusal: host_symlink, host_not_regular, host_open_image,
+  // host_exists, or host_error with its errno.
+  virtual Result<std::unique_ptr<HostFile>> create_file(const EntryName& name) = 0;
+  virtual Result<void> set_times(const LocalTime& time) = 0;
   // The file name `name` becomes here: two entries that become the same
   // one would write the same file.
   virtual std::string host_name(const EntryName& name) const = 0;
   // The host path of `name` inside this directory, as messages show it.
   virtual std::string path_of(const EntryName& name) const = 0;
-  // The errno of the step that failed last here; 0 when none did.
-  virtual int error() const = 0;
 };
 
 }  // namespace brv

@@ -49,29 +49,39 @@ class PosixImageFile : public ImageFile {
   std::uint64_t size_;
 };
 
+// Why `st` cannot be read as an image: a directory says so by its errno,
+// anything else that is not a regular file by its kind.
+Message not_a_file(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return host_refusal(MessageId::host_error, EISDIR);
+  return host_refusal(MessageId::host_not_regular);
+}
+
 }  // namespace
 
-std::shared_ptr<const ImageFile> PosixHost::open(const std::string& path) {
-  if (path.empty()) return nullptr;
+Result<std::shared_ptr<const ImageFile>> PosixHost::open(const std::string& path) {
+  if (path.empty()) return host_refusal(MessageId::host_error, ENOENT);
   // Only a regular file is opened: opening a device may act on it, and
   // opening a FIFO would wait for a writer. O_NONBLOCK keeps the open from
   // waiting should a FIFO come to stand there after the look.
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  if (stat(path.c_str(), &st) != 0) return host_refusal(MessageId::host_error, errno);
+  if (!S_ISREG(st.st_mode)) return not_a_file(st);
   int fd = -1;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR && interrupting_signal() == 0);
-  if (fd < 0) return nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fd < 0) return host_refusal(MessageId::host_error, errno);
+  const bool looked = fstat(fd, &st) == 0;
+  if (!looked || !S_ISREG(st.st_mode)) {
+    const Message why = looked ? not_a_file(st) : host_refusal(MessageId::host_error, errno);
     ::close(fd);
-    return nullptr;
+    return why;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   auto file = std::make_shared<PosixImageFile>(fd, static_cast<std::uint64_t>(st.st_size));
   images_->add(st.st_dev, st.st_ino, file);
-  return file;
+  return std::shared_ptr<const ImageFile>(std::move(file));
 }
 
 void PosixHost::run_command(const std::string& text) {

@@ -9,7 +9,7 @@ namespace brv {
 class PosixHost : public Host {
  public:
   explicit PosixHost(bool convert_names) : convert_names_(convert_names) {}
-  std::shared_ptr<const ImageFile> open(const std::string& path) override;
+  Result<std::shared_ptr<const ImageFile>> open(const std::string& path) override;
   void run_command(const std::string& text) override;
   std::vector<std::string> list_files(const std::string& pattern) override;
   int terminal_columns() override;

@@ -140,7 +140,96 @@ class PosixFile : public HostFile {
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
-  bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    if (!write_all(offset, bytes)) return lost();
+    return {};
+  }
+
+  Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+                                  std::uint64_t offset) override {
+    if (!writable(offset, length)) return lost();
+    if (image_offset > static_cast<std::uint64_t>(INT64_MAX) - length) return std::uint64_t{0};
+    std::uint64_t done = 0;
+    const int from = image.descriptor();
+    if (from >= 0 && kernel_->refused_from != from) {
+      while (done < length) {
+        if (interrupting_signal() != 0) return lost(EINTR);
+        auto in = static_cast<off_t>(image_offset + done);
+        auto out = static_cast<off_t>(offset + done);
+        const ssize_t n = copy_file_range(from, &in, fd_.get(), &out, length - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && kernel_refuses(errno)) {
+          kernel_->refused_from = from;
+          break;
+        }
+        if (n < 0) return lost(errno);
+        if (n == 0) return done;  // the image file ends sooner than it did
+        done += static_cast<std::uint64_t>(n);
+        end_ = std::max(end_, offset + done);
+      }
+      if (done == length) return done;
+    }
+    // Through memory, a piece at a time. The program is single-threaded.
+    static std::uint8_t piece[1u << 18];
+    while (done < length) {
+      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, length - done));
+      const std::size_t got = image.read_at(image_offset + done, {piece, want});
+      if (got > 0 && !write_all(offset + done, {piece, got})) return lost();
+      done += got;
+      if (got < want) break;
+    }
+    return done;
+  }
+
+  Result<void> finish(std::uint64_t size, const LocalTime& time) override {
+    if (fd_.get() < 0) return error_ == 0 ? lost(EBADF) : lost();
+    bool ok = error_ == 0;
+    if (ok && size > static_cast<std::uint64_t>(INT64_MAX)) ok = fail(EFBIG);
+    // The file was made empty: it needs its size set only where it ends in
+    // a hole. That comes last but one, so what was never written stays one.
+    if (ok && end_ != size && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0)
+      ok = fail(errno);
+    if (ok && !set_fd_times(fd_.get(), time)) ok = fail(errno);
+    if (!ok) {
+      abandon();
+      return lost();
+    }
+    if (::close(fd_.release()) != 0) {
+      fail(errno);
+      remove_own();
+      return lost();
+    }
+    if (!temporary_.empty() && !put_in_place()) {
+      if (error_ == 0) fail(errno);
+      remove_own();
+      return lost();
+    }
+    dir_.reset();
+    return {};
+  }
+
+  void abandon() override {
+    if (!dir_) return;
+    identify();
+    fd_.reset();
+    remove_own();
+  }
+
+ private:
+  int dir() const { return dir_->get(); }
+
+  bool fail(int error) {
+    error_ = error;
+    return false;
+  }
+  // Why the file is lost: the errno of the step that failed.
+  Message lost() const { return host_refusal(MessageId::host_error, error_); }
+  Message lost(int error) {
+    fail(error);
+    return lost();
+  }
+
+  bool write_all(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
     if (!writable(offset, bytes.size())) return false;
     while (!bytes.empty()) {
       if (interrupting_signal() != 0) return fail(EINTR);
@@ -153,86 +242,6 @@ class PosixFile : public HostFile {
       end_ = std::max(end_, offset);
     }
     return true;
-  }
-
-  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
-                   std::uint64_t offset) override {
-    if (!writable(offset, length)) return {0, false};
-    if (image_offset > static_cast<std::uint64_t>(INT64_MAX) - length) return {0, true};
-    Copied done;
-    const int from = image.descriptor();
-    if (from >= 0 && kernel_->refused_from != from) {
-      while (done.bytes < length) {
-        if (interrupting_signal() != 0) return {done.bytes, fail(EINTR)};
-        auto in = static_cast<off_t>(image_offset + done.bytes);
-        auto out = static_cast<off_t>(offset + done.bytes);
-        const ssize_t n = copy_file_range(from, &in, fd_.get(), &out, length - done.bytes, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && kernel_refuses(errno)) {
-          kernel_->refused_from = from;
-          break;
-        }
-        if (n < 0) return {done.bytes, fail(errno)};
-        if (n == 0) return done;  // the image file ends sooner than it did
-        done.bytes += static_cast<std::uint64_t>(n);
-        end_ = std::max(end_, offset + done.bytes);
-      }
-      if (done.bytes == length) return done;
-    }
-    // Through memory, a piece at a time. The program is single-threaded.
-    static std::uint8_t piece[1u << 18];
-    while (done.bytes < length) {
-      const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, length - done.bytes));
-      const std::size_t got = image.read_at(image_offset + done.bytes, {piece, want});
-      if (got > 0 && !write_at(offset + done.bytes, {piece, got})) return {done.bytes, false};
-      done.bytes += got;
-      if (got < want) break;
-    }
-    return done;
-  }
-
-  bool finish(std::uint64_t size, const LocalTime& time) override {
-    if (fd_.get() < 0) return error_ == 0 ? fail(EBADF) : false;
-    bool ok = error_ == 0;
-    if (ok && size > static_cast<std::uint64_t>(INT64_MAX)) ok = fail(EFBIG);
-    // The file was made empty: it needs its size set only where it ends in
-    // a hole. That comes last but one, so what was never written stays one.
-    if (ok && end_ != size && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0)
-      ok = fail(errno);
-    if (ok && !set_fd_times(fd_.get(), time)) ok = fail(errno);
-    if (!ok) {
-      abandon();
-      return false;
-    }
-    if (::close(fd_.release()) != 0) {
-      fail(errno);
-      remove_own();
-      return false;
-    }
-    if (!temporary_.empty() && !put_in_place()) {
-      if (error_ == 0) fail(errno);
-      remove_own();
-      return false;
-    }
-    dir_.reset();
-    return true;
-  }
-
-  void abandon() override {
-    if (!dir_) return;
-    identify();
-    fd_.reset();
-    remove_own();
-  }
-
-  int error() const override { return error_; }
-
- private:
-  int dir() const { return dir_->get(); }
-
-  bool fail(int error) {
-    error_ = error;
-    return false;
   }
 
   bool writable(std::uint64_t offset, std::uint64_t length) {
@@ -308,7 +317,7 @@ class PosixFile : public HostFile {
   std::shared_ptr<KernelCopy> kernel_;
   std::shared_ptr<BackgroundRemoval> removal_;
   std::uint64_t end_ = 0;  // one past the last byte written
-  int error_ = 0;
+  int error_ = 0;          // the errno of the step that lost the file; 0 while none has
 };
 
 class PosixDir : public HostDir {
@@ -336,44 +345,41 @@ class PosixDir : public HostDir {
   PosixDir(std::string prefix, Policy policy)
       : path_(std::move(prefix)), policy_(std::move(policy)), lazy_(true), existing_expected_(true) {}
 
-  std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
-    error_ = 0;
-    if (!ready(why)) return nullptr;
+  Result<std::unique_ptr<HostDir>> make_directory(const EntryName& name) override {
+    if (!ready()) return not_ready();
     const std::string host = host_name(name);
     // A name made by someone else between the look and the mkdir is looked
     // at again.
     for (int attempt = 0;; ++attempt) {
-      if (mkdirat(dir(), host.c_str(), 0777) == 0)
-        return std::make_unique<PosixDir>(fd_, host, Fd(), path_ + host + "/", policy_);
-      if (errno != EEXIST || attempt == 2) return refuse<HostDir>(why, HostRefusal::other, errno);
+      if (mkdirat(dir(), host.c_str(), 0777) == 0) return below(host, Fd());
+      if (errno != EEXIST || attempt == 2) return host_refusal(MessageId::host_error, errno);
       struct stat st {};
       if (fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISDIR(st.st_mode)) break;
-        return refuse<HostDir>(why, S_ISLNK(st.st_mode) ? HostRefusal::symlink : HostRefusal::not_a_directory,
-                               S_ISLNK(st.st_mode) ? 0 : ENOTDIR);
+        if (S_ISLNK(st.st_mode)) return host_refusal(MessageId::host_symlink);
+        return host_refusal(MessageId::host_not_a_directory, ENOTDIR);
       }
-      if (errno != ENOENT) return refuse<HostDir>(why, HostRefusal::other, errno);
+      if (errno != ENOENT) return host_refusal(MessageId::host_error, errno);
     }
     Fd sub(retried([&] { return openat(dir(), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
     if (sub.get() < 0) {
       // With O_DIRECTORY a link in the way fails as ENOTDIR, not ELOOP.
       const int error = errno;
-      if (is_symlink_at(dir(), host)) return refuse<HostDir>(why, HostRefusal::symlink, 0);
-      return refuse<HostDir>(why, error == ENOTDIR ? HostRefusal::not_a_directory : HostRefusal::other, error);
+      if (is_symlink_at(dir(), host)) return host_refusal(MessageId::host_symlink);
+      return host_refusal(error == ENOTDIR ? MessageId::host_not_a_directory : MessageId::host_error, error);
     }
-    return std::make_unique<PosixDir>(fd_, host, std::move(sub), path_ + host + "/", policy_);
+    return below(host, std::move(sub));
   }
 
-  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
-    error_ = 0;
-    if (!ready(why)) return nullptr;
+  Result<std::unique_ptr<HostFile>> create_file(const EntryName& name) override {
+    if (!ready()) return not_ready();
     const std::string host = host_name(name);
     // Something made under the name between the look and the open is looked
     // at again. Where names are new the open comes first and is the look.
     for (int attempt = 0; attempt < 3; ++attempt) {
       struct stat st {};
       if (!existing_expected_ || fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (existing_expected_ && errno != ENOENT) return refuse<HostFile>(why, HostRefusal::other, errno);
+        if (existing_expected_ && errno != ENOENT) return host_refusal(MessageId::host_error, errno);
         Fd fd(retried([&] {
           return openat(dir(), host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         }));
@@ -382,52 +388,43 @@ class PosixDir : public HostDir {
           existing_expected_ = true;
           continue;
         }
-        return refuse<HostFile>(why, errno == ELOOP ? HostRefusal::symlink : HostRefusal::other, errno);
+        if (errno == ELOOP) return host_refusal(MessageId::host_symlink, ELOOP);
+        return host_refusal(MessageId::host_error, errno);
       }
-      if (S_ISLNK(st.st_mode)) return refuse<HostFile>(why, HostRefusal::symlink, 0);
-      if (S_ISDIR(st.st_mode)) return refuse<HostFile>(why, HostRefusal::other, EISDIR);
-      if (!S_ISREG(st.st_mode)) return refuse<HostFile>(why, HostRefusal::not_regular, 0);
+      if (S_ISLNK(st.st_mode)) return host_refusal(MessageId::host_symlink);
+      if (S_ISDIR(st.st_mode)) return host_refusal(MessageId::host_error, EISDIR);
+      if (!S_ISREG(st.st_mode)) return host_refusal(MessageId::host_not_regular);
       if (policy_.images && policy_.images->contains(st.st_dev, st.st_ino))
-        return refuse<HostFile>(why, HostRefusal::open_image, 0);
-      if (policy_.existing == Existing::keep) return refuse<HostFile>(why, HostRefusal::exists, 0);
-      return replacement(host, st, why);
+        return host_refusal(MessageId::host_open_image);
+      if (policy_.existing == Existing::keep) return host_refusal(MessageId::host_exists);
+      return replacement(host, st);
     }
-    return refuse<HostFile>(why, HostRefusal::other, EEXIST);
+    return host_refusal(MessageId::host_error, EEXIST);
   }
 
   // A directory below the destination gets its times by name from its
   // parent, once everything in it is written.
-  bool set_times(const LocalTime& time) override {
-    error_ = 0;
+  Result<void> set_times(const LocalTime& time) override {
     policy_.removal->wait();
     if (parent_) {
       const struct timespec t = host_time(time);
       const struct timespec both[2] = {t, t};
-      if (utimensat(parent_->get(), name_.c_str(), both, AT_SYMLINK_NOFOLLOW) == 0) return true;
-      error_ = errno;
-      return false;
+      if (utimensat(parent_->get(), name_.c_str(), both, AT_SYMLINK_NOFOLLOW) == 0) return {};
+      return host_refusal(MessageId::host_error, errno);
     }
-    if (!fd_) {
-      error_ = ready_error_ != 0 ? ready_error_ : EBADF;
-      return false;
-    }
-    if (set_fd_times(dir(), time)) return true;
-    error_ = errno;
-    return false;
+    if (!fd_) return not_ready();
+    if (!set_fd_times(dir(), time)) return host_refusal(MessageId::host_error, errno);
+    return {};
   }
 
   std::string host_name(const EntryName& name) const override { return host_entry_name(name, policy_.convert); }
   std::string path_of(const EntryName& name) const override { return path_ + host_name(name); }
-  int error() const override { return error_; }
 
  private:
   int dir() const { return fd_->get(); }
 
-  template <class T>
-  std::unique_ptr<T> refuse(HostRefusal& why, HostRefusal kind, int error) {
-    why = kind;
-    error_ = error;
-    return nullptr;
+  std::unique_ptr<HostDir> below(const std::string& host, Fd fd) {
+    return std::make_unique<PosixDir>(fd_, host, std::move(fd), path_ + host + "/", policy_);
   }
 
   std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary) {
@@ -438,39 +435,36 @@ class PosixDir : public HostDir {
   // A regular file stands under the name: the new one is written beside it
   // and renamed over it when whole, so the old file's inode (and any other
   // link to it) is never written.
-  std::unique_ptr<HostFile> replacement(const std::string& host, const struct stat& old, HostRefusal& why) {
+  Result<std::unique_ptr<HostFile>> replacement(const std::string& host, const struct stat& old) {
     // A file the user may not write stays, as it would if written in place.
-    if (faccessat(dir(), host.c_str(), W_OK, AT_EACCESS) != 0) return refuse<HostFile>(why, HostRefusal::other, errno);
+    if (faccessat(dir(), host.c_str(), W_OK, AT_EACCESS) != 0) return host_refusal(MessageId::host_error, errno);
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string temporary = temporary_name();
       Fd fd(retried([&] {
         return openat(dir(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       }));
       if (fd.get() < 0 && errno == EEXIST) continue;
-      if (fd.get() < 0) return refuse<HostFile>(why, HostRefusal::other, errno);
+      if (fd.get() < 0) return host_refusal(MessageId::host_error, errno);
       // The new file keeps the old one's permissions. Where the host keeps
       // none (a FAT file system, say) that fails, and the copy goes on.
       if ((old.st_mode & 0777) != (0666 & ~creation_mask())) (void)fchmod(fd.get(), old.st_mode & 0777);
       return made(std::move(fd), host, temporary);
     }
-    return refuse<HostFile>(why, HostRefusal::other, EEXIST);
+    return host_refusal(MessageId::host_error, EEXIST);
   }
 
+  // Why this directory cannot be written: it could not be opened or made.
+  Message not_ready() const { return host_refusal(MessageId::host_error, ready_error_ != 0 ? ready_error_ : EBADF); }
+
   // Makes the destination and its parents, the first time it is needed.
-  bool ready(HostRefusal& why) {
+  bool ready() {
     if (fd_) return true;
-    if (!lazy_ || tried_) {
-      why = HostRefusal::other;
-      error_ = ready_error_ != 0 ? ready_error_ : EBADF;
-      return false;
-    }
+    if (!lazy_ || tried_) return false;
     tried_ = true;
     if (parent_) {
       Fd fd(retried([&] { return openat(parent_->get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
       if (fd.get() < 0) {
         ready_error_ = errno;
-        why = HostRefusal::other;
-        error_ = ready_error_;
         return false;
       }
       fd_ = std::make_shared<const Fd>(std::move(fd));
@@ -492,8 +486,6 @@ class PosixDir : public HostDir {
     if (fd.get() < 0) {
       // A parent that could not be made tells more than the missing path.
       ready_error_ = errno == ENOENT && parent_error != 0 ? parent_error : errno;
-      why = HostRefusal::other;
-      error_ = ready_error_;
       return false;
     }
     fd_ = std::make_shared<const Fd>(std::move(fd));
@@ -508,8 +500,7 @@ class PosixDir : public HostDir {
   bool lazy_ = false;
   bool existing_expected_ = true;  // files may stand here: look before opening
   bool tried_ = false;
-  int ready_error_ = 0;
-  int error_ = 0;
+  int ready_error_ = 0;  // why the directory could not be opened or made
 };
 
 }  // namespace

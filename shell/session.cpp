@@ -73,13 +73,14 @@ void print_place(Console& console, const ImageVolume& one, std::size_t index, st
 bool open_and_report(Session& session, const std::string& path, std::size_t index, bool list_volumes,
                      ImageOpening& opening) {
   Console& console = session.console;
-  auto file = session.host.open(path);
-  if (!file) {
+  auto opened_file = session.host.open(path);
+  if (!opened_file) {
     console.print("can't open ");
     console.print_host_name(path);
     console.print("\n");
     return false;
   }
+  auto file = std::move(opened_file).value();
   const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
   if (container == Container::dcu) console.print_line("This file is DCUfile");
   const std::vector<DiskInImage> disks = open_disks(std::move(file), container);

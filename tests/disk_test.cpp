@@ -237,8 +237,9 @@ TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '#'), 2500);
   EXPECT_NE(out.text.find("damaged: part of the file is not in the image"), std::string::npos);
 
-  const auto file = host.open(path);
-  ASSERT_TRUE(file);
+  const auto opened = host.open(path);
+  ASSERT_TRUE(opened);
+  const auto& file = *opened;
   Bytes buffer(4096, 0xAA);
   EXPECT_EQ(file->read_at(cut - 10, buffer), 10u);
   EXPECT_EQ(file->read_at(cut + 10, buffer), 0u);

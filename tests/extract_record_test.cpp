@@ -241,45 +241,41 @@ struct Outcomes {
 class TroubleFile : public HostFile {
  public:
   TroubleFile(Outcomes& o, std::string name, bool interrupt) : o_(o), name_(std::move(name)), interrupt_(interrupt) {}
-  bool write_at(std::uint64_t, std::span<const std::uint8_t>) override {
+  Result<void> write_at(std::uint64_t, std::span<const std::uint8_t>) override {
     if (interrupt_) {
       note_interrupt(SIGINT);
-      return true;
+      return {};
     }
-    error_ = ENOSPC;
-    return false;
+    return host_refusal(MessageId::host_error, ENOSPC);
   }
-  Copied copy_from(const ImageFile&, std::uint64_t, std::uint64_t length, std::uint64_t) override {
-    return write_at(0, {}) ? Copied{length, true} : Copied{0, false};
+  Result<std::uint64_t> copy_from(const ImageFile&, std::uint64_t, std::uint64_t length, std::uint64_t) override {
+    if (const Result<void> written = write_at(0, {}); !written) return written.error();
+    return length;
   }
-  bool finish(std::uint64_t, const LocalTime&) override {
+  Result<void> finish(std::uint64_t, const LocalTime&) override {
     o_.finished.insert(name_);
-    return true;
+    return {};
   }
   void abandon() override { o_.abandoned.insert(name_); }
-  int error() const override { return error_; }
 
  private:
   Outcomes& o_;
   std::string name_;
   bool interrupt_;
-  int error_ = 0;
 };
 
 class TroubleDir : public HostDir {
  public:
   TroubleDir(Outcomes& o, bool interrupt) : o_(o), interrupt_(interrupt) {}
-  std::unique_ptr<HostDir> make_directory(const EntryName&, HostRefusal& why) override {
-    why = HostRefusal::other;
-    return nullptr;
+  Result<std::unique_ptr<HostDir>> make_directory(const EntryName&) override {
+    return host_refusal(MessageId::host_error);
   }
-  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal&) override {
-    return std::make_unique<TroubleFile>(o_, host_name(name), interrupt_);
+  Result<std::unique_ptr<HostFile>> create_file(const EntryName& name) override {
+    return std::unique_ptr<HostFile>(std::make_unique<TroubleFile>(o_, host_name(name), interrupt_));
   }
-  bool set_times(const LocalTime&) override { return true; }
+  Result<void> set_times(const LocalTime&) override { return {}; }
   std::string host_name(const EntryName& name) const override { return host_entry_name(name, false); }
   std::string path_of(const EntryName& name) const override { return "./" + host_name(name); }
-  int error() const override { return 0; }
 
  private:
   Outcomes& o_;

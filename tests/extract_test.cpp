@@ -269,23 +269,22 @@ TEST(Spinner, RunsFollowTheClusterSizeOfEachGeometry) {
 // A host file in memory that counts the calls that wrote it.
 struct RunFile : HostFile {
   explicit RunFile(std::size_t size = 0, std::uint8_t fill = 0x5A) : bytes(size, fill) {}
-  bool write_at(std::uint64_t offset, std::span<const std::uint8_t> b) override {
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> b) override {
     ++calls;
     if (offset + b.size() > bytes.size()) bytes.resize(static_cast<std::size_t>(offset + b.size()));
     std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    return true;
+    return {};
   }
-  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+  Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
                    std::uint64_t offset) override {
     ++calls;
     if (offset + length > bytes.size()) bytes.resize(static_cast<std::size_t>(offset + length));
     const std::size_t got = image.read_at(
         image_offset, std::span(bytes).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
-    return {got, true};
+    return std::uint64_t{got};
   }
-  bool finish(std::uint64_t, const LocalTime&) override { return true; }
+  Result<void> finish(std::uint64_t, const LocalTime&) override { return {}; }
   void abandon() override {}
-  int error() const override { return 0; }
   std::vector<std::uint8_t> bytes;
   int calls = 0;
 };

@@ -75,6 +75,26 @@ class FileTime : public UtcClock {};
 class HostTree : public UtcClock {};
 class HostTreeHostile : public UtcClock {};
 
+// The file or directory made under `name`, or null when the host refused.
+std::unique_ptr<HostFile> made_file(HostDir& dir, const EntryName& name) {
+  auto made = dir.create_file(name);
+  return made ? std::move(made).value() : nullptr;
+}
+std::unique_ptr<HostDir> made_directory(HostDir& dir, const EntryName& name) {
+  auto made = dir.make_directory(name);
+  return made ? std::move(made).value() : nullptr;
+}
+// Why the host refuses to make a directory (or a file) under `name`; none
+// when it made it.
+Message refusal(HostDir& dir, bool directory, const EntryName& name) {
+  if (directory) {
+    const auto made = dir.make_directory(name);
+    return made ? Message{} : made.error();
+  }
+  const auto made = dir.create_file(name);
+  return made ? Message{} : made.error();
+}
+
 bool exists_at_all(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
@@ -218,8 +238,7 @@ TEST_F(HostTree, DestinationIsMadeWithItsParentsOnlyWhenWrittenInto) {
   auto dest = open_posix_destination(prefix, true);
   EXPECT_EQ(dest->path_of("X.TXT"), prefix + "X.TXT");
   EXPECT_FALSE(exists_at_all(box.root + "/a"));
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("X.TXT", why);
+  auto file = made_file(*dest, "X.TXT");
   ASSERT_NE(file, nullptr);
   const std::string text = "hello";
   ASSERT_TRUE(file->write_at(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
@@ -231,8 +250,7 @@ TEST_F(HostTree, DestinationIsMadeWithItsParentsOnlyWhenWrittenInto) {
 TEST_F(HostTree, WritesAtOffsetsLeaveZerosBetweenAndSizeIsExact) {
   Sandbox box;
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("GAPS.BIN", why);
+  auto file = made_file(*dest, "GAPS.BIN");
   ASSERT_NE(file, nullptr);
   const std::uint8_t a[] = {'a', 'b'};
   const std::uint8_t b[] = {'y', 'z'};
@@ -247,8 +265,7 @@ TEST_F(HostTree, ExistingLongerFileIsCutToTheNewSize) {
   fs::create_directories(box.dest);
   write_text(box.dest + "/OLD.TXT", std::string(10000, 'o'));
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("OLD.TXT", why);
+  auto file = made_file(*dest, "OLD.TXT");
   ASSERT_NE(file, nullptr);
   const std::uint8_t n[] = {'n', 'e', 'w'};
   ASSERT_TRUE(file->write_at(0, n));
@@ -261,13 +278,12 @@ TEST_F(HostTree, SubDirectoryIsMadeOrTakenAndGetsItsTimes) {
   fs::create_directories(box.dest + "/OLD");
   write_text(box.dest + "/OLD/KEEP.TXT", "keep");
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  auto fresh = dest->make_directory("NEW", why);
+  auto fresh = made_directory(*dest, "NEW");
   ASSERT_NE(fresh, nullptr);
-  auto old = dest->make_directory("OLD", why);
+  auto old = made_directory(*dest, "OLD");
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->path_of("F"), box.prefix() + "OLD/F");
-  auto inner = old->create_file("F", why);
+  auto inner = made_file(*old, "F");
   ASSERT_NE(inner, nullptr);
   ASSERT_TRUE(inner->finish(0, LocalTime{}));
   ASSERT_TRUE(old->set_times(LocalTime{1988, 8, 8, 8, 8, 8}));
@@ -284,10 +300,9 @@ TEST_F(HostTree, NamesAreConvertedToUtf8OrKeptRaw) {
   auto raw = open_posix_destination(box.dest + "/r/", false);
   EXPECT_EQ(utf8->path_of(name), box.dest + "/u/日本.TXT");
   EXPECT_EQ(raw->path_of(name), box.dest + "/r/" + name);
-  HostRefusal why = HostRefusal::none;
-  ASSERT_NE(utf8->make_directory(sjis("ｶﾅ"), why), nullptr);
-  ASSERT_TRUE(utf8->create_file(name, why)->finish(0, LocalTime{}));
-  ASSERT_TRUE(raw->create_file(name, why)->finish(0, LocalTime{}));
+  ASSERT_NE(made_directory(*utf8, sjis("ｶﾅ")), nullptr);
+  ASSERT_TRUE(made_file(*utf8, name)->finish(0, LocalTime{}));
+  ASSERT_TRUE(made_file(*raw, name)->finish(0, LocalTime{}));
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"u/", "u/ｶﾅ/", "u/日本.TXT = ", "r/", "r/" + name + " = "}));
 }
 
@@ -295,19 +310,19 @@ struct RefusalRow {
   const char* what;
   bool directory;  // make_directory, else create_file
   int in_the_way;  // 0: a directory, 1: a file, 2: a link to a directory, 3: a link to a file, 4: a dangling link
-  HostRefusal why;
+  MessageId why;
 };
 
 TEST_F(HostTree, WhatStandsInTheWayIsRefusedAndNamed) {
   const RefusalRow rows[] = {
-      {"file over a directory", false, 0, HostRefusal::other},
-      {"file over a link to a file", false, 3, HostRefusal::symlink},
-      {"file over a link to a directory", false, 2, HostRefusal::symlink},
-      {"file over a dangling link", false, 4, HostRefusal::symlink},
-      {"directory over a file", true, 1, HostRefusal::not_a_directory},
-      {"directory over a link to a directory", true, 2, HostRefusal::symlink},
-      {"directory over a link to a file", true, 3, HostRefusal::symlink},
-      {"directory over a dangling link", true, 4, HostRefusal::symlink},
+      {"file over a directory", false, 0, MessageId::host_error},
+      {"file over a link to a file", false, 3, MessageId::host_symlink},
+      {"file over a link to a directory", false, 2, MessageId::host_symlink},
+      {"file over a dangling link", false, 4, MessageId::host_symlink},
+      {"directory over a file", true, 1, MessageId::host_not_a_directory},
+      {"directory over a link to a directory", true, 2, MessageId::host_symlink},
+      {"directory over a link to a file", true, 3, MessageId::host_symlink},
+      {"directory over a dangling link", true, 4, MessageId::host_symlink},
   };
   for (const auto& row : rows) {
     Sandbox box;
@@ -321,11 +336,9 @@ TEST_F(HostTree, WhatStandsInTheWayIsRefusedAndNamed) {
       default: fs::create_symlink("../outside/created", at); break;
     }
     auto dest = open_posix_destination(box.prefix(), true);
-    HostRefusal why = HostRefusal::none;
-    const bool made = row.directory ? dest->make_directory("NAME", why) != nullptr
-                                    : dest->create_file("NAME", why) != nullptr;
-    EXPECT_FALSE(made) << row.what;
-    EXPECT_EQ(why, row.why) << row.what;
+    const Message why = refusal(*dest, row.directory, "NAME");
+    EXPECT_NE(why.id, MessageId::none) << row.what;
+    EXPECT_EQ(why.id, row.why) << row.what;
     box.expect_outside_untouched();
   }
 }
@@ -334,14 +347,16 @@ TEST_F(HostTree, DestinationThatIsAFileRefusesEverything) {
   Sandbox box;
   write_text(box.dest, "plain");
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  EXPECT_EQ(dest->create_file("A", why), nullptr);
-  EXPECT_EQ(dest->error(), ENOTDIR);
-  EXPECT_EQ(dest->make_directory("B", why), nullptr);
-  EXPECT_EQ(dest->error(), ENOTDIR);
-  EXPECT_EQ(dest->create_file("C", why), nullptr);
-  EXPECT_EQ(dest->error(), ENOTDIR);
-  EXPECT_EQ(why, HostRefusal::other);
+  const auto a = dest->create_file("A");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error().error, ENOTDIR);
+  const auto b = dest->make_directory("B");
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().error, ENOTDIR);
+  const auto c = dest->create_file("C");
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error().error, ENOTDIR);
+  EXPECT_EQ(c.error().id, MessageId::host_error);
   EXPECT_EQ(read_all(box.dest), "plain");
 }
 
@@ -478,8 +493,8 @@ struct WayRow {
   bool directory;  // make_directory, else create_file, write "new!" and finish
   Existing existing;
   bool read_only_destination;
-  HostRefusal why;  // none: made
-  int error;        // the directory's error() afterwards
+  MessageId why;  // none: made
+  int error;      // the refusal's errno
   std::set<std::string> after;
 };
 
@@ -501,22 +516,24 @@ TEST_P(HostTreeInTheWay, OnDiskAfterwards) {
   {
     const HangGuard guard;
     auto dest = open_posix_destination(box.prefix(), true, row.existing);
-    HostRefusal why = HostRefusal::none;
+    Message why;
     if (row.directory) {
-      EXPECT_EQ(dest->make_directory("NAME", why) != nullptr, row.why == HostRefusal::none);
-    } else if (auto file = dest->create_file("NAME", why)) {
-      EXPECT_EQ(row.why, HostRefusal::none);
-      EXPECT_TRUE(file->write_at(0, bytes_of("new!")));
-      EXPECT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
-      EXPECT_EQ(file->error(), 0);
+      auto made = dest->make_directory("NAME");
+      if (!made) why = made.error();
+    } else if (auto made = dest->create_file("NAME"); !made) {
+      why = made.error();
+    } else {
+      EXPECT_EQ(row.why, MessageId::none);
+      EXPECT_TRUE((*made)->write_at(0, bytes_of("new!")));
+      EXPECT_TRUE((*made)->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
     }
-    EXPECT_EQ(why, row.why);
-    EXPECT_EQ(dest->error(), row.error) << std::strerror(dest->error());
+    EXPECT_EQ(why.id, row.why);
+    EXPECT_EQ(why.error, row.error) << std::strerror(why.error);
   }
   chmod(box.dest.c_str(), 0755);
   EXPECT_EQ(listing(box.dest), row.after);
   box.expect_outside_untouched();
-  if (!row.directory && row.why == HostRefusal::none) {
+  if (!row.directory && row.why == MessageId::none) {
     const struct stat now = lstat_of(at);
     EXPECT_EQ(now.st_mtim.tv_sec, utc(2001, 1, 1, 1, 1, 2));
     if (had) {
@@ -533,41 +550,41 @@ const std::set<std::string> kNew = {"NAME = new!"};
 const std::set<std::string> kOldStays = {"NAME = " + kOld};
 
 const WayRow kWayRows[] = {
-    {"NewFile", InTheWay::nothing, false, Existing::replace, false, HostRefusal::none, 0, kNew},
-    {"NewFileWhereFilesAreKept", InTheWay::nothing, false, Existing::keep, false, HostRefusal::none, 0, kNew},
-    {"FileReplacedWhole", InTheWay::file, false, Existing::replace, false, HostRefusal::none, 0, kNew},
-    {"FileKept", InTheWay::file, false, Existing::keep, false, HostRefusal::exists, 0, kOldStays},
-    {"HardLinkToAFileOutside", InTheWay::hard_link_outside, false, Existing::replace, false, HostRefusal::none, 0,
+    {"NewFile", InTheWay::nothing, false, Existing::replace, false, MessageId::none, 0, kNew},
+    {"NewFileWhereFilesAreKept", InTheWay::nothing, false, Existing::keep, false, MessageId::none, 0, kNew},
+    {"FileReplacedWhole", InTheWay::file, false, Existing::replace, false, MessageId::none, 0, kNew},
+    {"FileKept", InTheWay::file, false, Existing::keep, false, MessageId::host_exists, 0, kOldStays},
+    {"HardLinkToAFileOutside", InTheWay::hard_link_outside, false, Existing::replace, false, MessageId::none, 0,
      kNew},
-    {"SymlinkToAFileOutside", InTheWay::link_outside, false, Existing::replace, false, HostRefusal::symlink, 0,
+    {"SymlinkToAFileOutside", InTheWay::link_outside, false, Existing::replace, false, MessageId::host_symlink, 0,
      {"NAME -> ../outside/victim.txt"}},
-    {"SymlinkWhereFilesAreKept", InTheWay::link_outside, false, Existing::keep, false, HostRefusal::symlink, 0,
+    {"SymlinkWhereFilesAreKept", InTheWay::link_outside, false, Existing::keep, false, MessageId::host_symlink, 0,
      {"NAME -> ../outside/victim.txt"}},
-    {"Fifo", InTheWay::fifo, false, Existing::replace, false, HostRefusal::not_regular, 0, {"NAME (fifo)"}},
-    {"FifoWhereFilesAreKept", InTheWay::fifo, false, Existing::keep, false, HostRefusal::not_regular, 0,
+    {"Fifo", InTheWay::fifo, false, Existing::replace, false, MessageId::host_not_regular, 0, {"NAME (fifo)"}},
+    {"FifoWhereFilesAreKept", InTheWay::fifo, false, Existing::keep, false, MessageId::host_not_regular, 0,
      {"NAME (fifo)"}},
-    {"Socket", InTheWay::socket, false, Existing::replace, false, HostRefusal::not_regular, 0, {"NAME (socket)"}},
-    {"CharacterDevice", InTheWay::device, false, Existing::replace, false, HostRefusal::not_regular, 0,
+    {"Socket", InTheWay::socket, false, Existing::replace, false, MessageId::host_not_regular, 0, {"NAME (socket)"}},
+    {"CharacterDevice", InTheWay::device, false, Existing::replace, false, MessageId::host_not_regular, 0,
      {"NAME (device)"}},
-    {"DirectoryInTheWayOfAFile", InTheWay::directory, false, Existing::replace, false, HostRefusal::other, EISDIR,
+    {"DirectoryInTheWayOfAFile", InTheWay::directory, false, Existing::replace, false, MessageId::host_error, EISDIR,
      {"NAME/"}},
-    {"ReadOnlyFile", InTheWay::read_only_file, false, Existing::replace, false, HostRefusal::other, EACCES,
+    {"ReadOnlyFile", InTheWay::read_only_file, false, Existing::replace, false, MessageId::host_error, EACCES,
      kOldStays},
-    {"NewFileInAReadOnlyDirectory", InTheWay::nothing, false, Existing::replace, true, HostRefusal::other, EACCES,
+    {"NewFileInAReadOnlyDirectory", InTheWay::nothing, false, Existing::replace, true, MessageId::host_error, EACCES,
      {}},
-    {"FileInAReadOnlyDirectory", InTheWay::file, false, Existing::replace, true, HostRefusal::other, EACCES,
+    {"FileInAReadOnlyDirectory", InTheWay::file, false, Existing::replace, true, MessageId::host_error, EACCES,
      kOldStays},
-    {"DirectoryMade", InTheWay::nothing, true, Existing::replace, false, HostRefusal::none, 0, {"NAME/"}},
-    {"DirectoryTaken", InTheWay::directory, true, Existing::keep, false, HostRefusal::none, 0, {"NAME/"}},
-    {"DirectoryInAReadOnlyDirectory", InTheWay::nothing, true, Existing::replace, true, HostRefusal::other, EACCES,
+    {"DirectoryMade", InTheWay::nothing, true, Existing::replace, false, MessageId::none, 0, {"NAME/"}},
+    {"DirectoryTaken", InTheWay::directory, true, Existing::keep, false, MessageId::none, 0, {"NAME/"}},
+    {"DirectoryInAReadOnlyDirectory", InTheWay::nothing, true, Existing::replace, true, MessageId::host_error, EACCES,
      {}},
-    {"FileInTheWayOfADirectory", InTheWay::file, true, Existing::replace, false, HostRefusal::not_a_directory,
+    {"FileInTheWayOfADirectory", InTheWay::file, true, Existing::replace, false, MessageId::host_not_a_directory,
      ENOTDIR, kOldStays},
-    {"FifoInTheWayOfADirectory", InTheWay::fifo, true, Existing::replace, false, HostRefusal::not_a_directory,
+    {"FifoInTheWayOfADirectory", InTheWay::fifo, true, Existing::replace, false, MessageId::host_not_a_directory,
      ENOTDIR, {"NAME (fifo)"}},
-    {"SocketInTheWayOfADirectory", InTheWay::socket, true, Existing::replace, false, HostRefusal::not_a_directory,
+    {"SocketInTheWayOfADirectory", InTheWay::socket, true, Existing::replace, false, MessageId::host_not_a_directory,
      ENOTDIR, {"NAME (socket)"}},
-    {"SymlinkInTheWayOfADirectory", InTheWay::link_outside, true, Existing::replace, false, HostRefusal::symlink, 0,
+    {"SymlinkInTheWayOfADirectory", InTheWay::link_outside, true, Existing::replace, false, MessageId::host_symlink, 0,
      {"NAME -> ../outside/victim.txt"}},
 };
 
@@ -585,7 +602,7 @@ struct GiveUpRow {
   const char* what;
   bool old_file;
   GiveUp how;
-  int error;  // the file's error() after the step that failed
+  int error;  // the errno of the step that failed
 };
 
 // How the child ends when a step succeeds that should not have.
@@ -600,13 +617,12 @@ int give_up(const std::string& prefix, GiveUp how) {
     if (setrlimit(RLIMIT_FSIZE, &small) != 0) return kNotCreated;
   }
   auto dest = open_posix_destination(prefix, true);
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("NAME", why);
+  auto file = made_file(*dest, "NAME");
   if (!file) return kNotCreated;
   const std::string part(4096, 'p');
-  if (!file->write_at(0, bytes_of(part))) return file->error() + 100;
+  if (const Result<void> written = file->write_at(0, bytes_of(part)); !written) return written.error().error + 100;
   switch (how) {
-    case GiveUp::abandon: file->abandon(); return file->error();
+    case GiveUp::abandon: file->abandon(); return 0;
     case GiveUp::destroy: file.reset(); return 0;
     case GiveUp::interrupt: note_interrupt(SIGINT); break;
     case GiveUp::size_past_limit: break;
@@ -617,8 +633,9 @@ int give_up(const std::string& prefix, GiveUp how) {
     }
   }
   if (how == GiveUp::interrupt && file->write_at(part.size(), bytes_of(part))) return kWriteSucceeded;
-  if (file->finish(how == GiveUp::size_past_limit ? 4 * limit : 2 * part.size(), LocalTime{})) return kFinishSucceeded;
-  return file->error();
+  const Result<void> finished = file->finish(how == GiveUp::size_past_limit ? 4 * limit : 2 * part.size(), LocalTime{});
+  if (finished) return kFinishSucceeded;
+  return finished.error().error;
 }
 
 class HostTreeGiveUp : public UtcClock, public ::testing::WithParamInterface<GiveUpRow> {};
@@ -682,18 +699,17 @@ TEST_F(HostTree, CopiesFromAnImageFileStopWhereItEnds) {
   const struct {
     const char* what;
     const ImageFile& image;
-  } rows[] = {{"from a file", *on_disk}, {"from memory", in_memory}};
+  } rows[] = {{"from a file", **on_disk}, {"from memory", in_memory}};
   for (const auto& row : rows) {
     auto dest = open_posix_destination(box.prefix(), true);
-    HostRefusal why = HostRefusal::none;
-    auto file = dest->create_file("COPY.BIN", why);
+    auto file = made_file(*dest, "COPY.BIN");
     ASSERT_NE(file, nullptr) << row.what;
-    const HostFile::Copied whole = file->copy_from(row.image, 1000, 280000, 0);
-    EXPECT_TRUE(whole.ok) << row.what;
-    EXPECT_EQ(whole.bytes, 280000u) << row.what;
-    const HostFile::Copied cut = file->copy_from(row.image, 299990, 100, 290000);
-    EXPECT_TRUE(cut.ok) << row.what;
-    EXPECT_EQ(cut.bytes, 10u) << row.what;
+    const Result<std::uint64_t> whole = file->copy_from(row.image, 1000, 280000, 0);
+    ASSERT_TRUE(whole) << row.what;
+    EXPECT_EQ(*whole, 280000u) << row.what;
+    const Result<std::uint64_t> cut = file->copy_from(row.image, 299990, 100, 290000);
+    ASSERT_TRUE(cut) << row.what;
+    EXPECT_EQ(*cut, 10u) << row.what;
     ASSERT_TRUE(file->finish(290100, LocalTime{})) << row.what;
     const std::string want = image_text.substr(1000, 280000) + std::string(10000, '\0') +
                              image_text.substr(299990) + std::string(90, '\0');
@@ -710,8 +726,7 @@ TEST_F(HostTree, AReplacementLeavesNoTemporaryAndOtherLinksKeepTheOldFile) {
   write_text(box.dest + "/NAME", kOld);
   fs::create_hard_link(box.dest + "/NAME", box.dest + "/OTHER");
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("NAME", why);
+  auto file = made_file(*dest, "NAME");
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
   ASSERT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
@@ -735,11 +750,10 @@ TEST_F(HostTree, ADirectoryOfReplacementsKeepsTheTimesSetAfterThem) {
     want.insert("SUB/" + name + " = new!");
   }
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  auto sub = dest->make_directory("SUB", why);
+  auto sub = made_directory(*dest, "SUB");
   ASSERT_NE(sub, nullptr);
   for (int i = 0; i < 300; ++i) {
-    auto file = sub->create_file("F" + std::to_string(i), why);
+    auto file = made_file(*sub, "F" + std::to_string(i));
     ASSERT_NE(file, nullptr) << i;
     ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
     ASSERT_TRUE(file->finish(4, LocalTime{2001, 1, 1, 1, 1, 2}));
@@ -800,14 +814,14 @@ TEST_F(HostTree, WhatCameUnderTheNameMeanwhileIsLookedAtAgain) {
     const auto image = host.open(image_path);
     ASSERT_TRUE(image) << row.what;
     auto dest = host.destination(box.prefix(), Existing::replace);
-    HostRefusal why = HostRefusal::none;
-    auto file = dest->create_file("NAME", why);
+    auto file = made_file(*dest, "NAME");
     ASSERT_NE(file, nullptr) << row.what;
     EXPECT_TRUE(file->write_at(0, bytes_of("new!"))) << row.what;
     row.change(at, image_path);
     const HangGuard guard;
-    EXPECT_EQ(file->finish(4, LocalTime{}), row.finished) << row.what;
-    EXPECT_EQ(file->error(), row.error) << row.what;
+    const Result<void> finished = file->finish(4, LocalTime{});
+    EXPECT_EQ(finished.ok(), row.finished) << row.what;
+    EXPECT_EQ(finished ? 0 : finished.error().error, row.error) << row.what;
     file.reset();
     dest.reset();
     EXPECT_EQ(listing(box.dest), row.after) << row.what;
@@ -820,8 +834,7 @@ TEST_F(HostTree, WhatCameUnderTheNameMeanwhileIsLookedAtAgain) {
 TEST_F(HostTree, GivingUpRemovesOnlyWhatItMade) {
   Sandbox box;
   auto dest = open_posix_destination(box.prefix(), true);
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("NAME", why);
+  auto file = made_file(*dest, "NAME");
   ASSERT_NE(file, nullptr);
   fs::remove(box.dest + "/NAME");
   write_text(box.dest + "/NAME", "someone else's");
@@ -840,23 +853,23 @@ TEST_F(HostTree, AnImageTheRunReadsIsNeverWrittenOver) {
   const std::set<std::string> untouched = {"ALIAS.IMG = image bytes", "DISK.IMG = image bytes"};
   PosixHost host(true);
   // Opened under another name: what counts is the file, not the name.
-  auto image = host.open(box.outside + "/via-link.img");
-  ASSERT_TRUE(image);
+  auto opened = host.open(box.outside + "/via-link.img");
+  ASSERT_TRUE(opened);
+  auto image = std::move(opened).value();
   for (const Existing existing : {Existing::replace, Existing::keep}) {
     auto dest = host.destination(box.prefix(), existing);
     for (const char* name : {"DISK.IMG", "ALIAS.IMG"}) {
-      HostRefusal why = HostRefusal::none;
-      EXPECT_EQ(dest->create_file(name, why), nullptr) << name;
-      EXPECT_EQ(why, HostRefusal::open_image) << name;
-      EXPECT_EQ(dest->error(), 0) << name;
+      const auto made = dest->create_file(name);
+      ASSERT_FALSE(made) << name;
+      EXPECT_EQ(made.error().id, MessageId::host_open_image) << name;
+      EXPECT_EQ(made.error().error, 0) << name;
     }
   }
   EXPECT_EQ(listing(box.dest), untouched);
   // Once let go, the image is a file like any other.
   image.reset();
   auto dest = host.destination(box.prefix(), Existing::replace);
-  HostRefusal why = HostRefusal::none;
-  auto file = dest->create_file("DISK.IMG", why);
+  auto file = made_file(*dest, "DISK.IMG");
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
   ASSERT_TRUE(file->finish(4, LocalTime{}));
@@ -874,15 +887,16 @@ TEST(HostImageFile, OnlyARegularFileOpens) {
   struct Row {
     const char* what;
     InTheWay make;
-    bool opens;
+    MessageId why;  // none: it opens
+    int error;      // the refusal's errno
   };
   const Row rows[] = {
-      {"a regular file", InTheWay::file, true},
-      {"a FIFO", InTheWay::fifo, false},
-      {"a socket", InTheWay::socket, false},
-      {"a directory", InTheWay::directory, false},
-      {"nothing", InTheWay::nothing, false},
-      {"a link to a regular file", InTheWay::link_outside, true},
+      {"a regular file", InTheWay::file, MessageId::none, 0},
+      {"a FIFO", InTheWay::fifo, MessageId::host_not_regular, 0},
+      {"a socket", InTheWay::socket, MessageId::host_not_regular, 0},
+      {"a directory", InTheWay::directory, MessageId::host_error, EISDIR},
+      {"nothing", InTheWay::nothing, MessageId::host_error, ENOENT},
+      {"a link to a regular file", InTheWay::link_outside, MessageId::none, 0},
   };
   PosixHost host(true);
   for (const auto& row : rows) {
@@ -892,13 +906,36 @@ TEST(HostImageFile, OnlyARegularFileOpens) {
     ASSERT_TRUE(put(row.make, at)) << row.what;
     const HangGuard guard;
     const auto image = host.open(at);
-    EXPECT_EQ(image != nullptr, row.opens) << row.what;
+    EXPECT_EQ(image.ok(), row.why == MessageId::none) << row.what;
     if (image) {
-      EXPECT_EQ(image->size(), row.make == InTheWay::file ? kOld.size() : 4u) << row.what;
+      EXPECT_EQ((*image)->size(), row.make == InTheWay::file ? kOld.size() : 4u) << row.what;
+    } else {
+      EXPECT_EQ(image.error().id, row.why) << row.what;
+      EXPECT_EQ(image.error().error, row.error) << row.what;
     }
   }
   const HangGuard guard;
-  EXPECT_EQ(host.open("/dev/null"), nullptr);
+  const auto device = host.open("/dev/null");
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.error().id, MessageId::host_not_regular);
+  const auto unnamed = host.open("");
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.error().error, ENOENT);
+}
+
+// A file this user may not read is refused with the host's reason.
+TEST(HostImageFile, AnUnreadableFileIsRefusedWithItsErrno) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads whatever the permissions say";
+  Sandbox box;
+  fs::create_directories(box.dest);
+  const std::string at = box.dest + "/DISK.IMG";
+  write_text(at, kOld);
+  ASSERT_EQ(chmod(at.c_str(), 0200), 0);
+  PosixHost host(true);
+  const auto image = host.open(at);
+  ASSERT_FALSE(image);
+  EXPECT_EQ(image.error().id, MessageId::host_error);
+  EXPECT_EQ(image.error().error, EACCES);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,12 +47,12 @@ namespace {
 class MemoryHostFile : public HostFile {
  public:
   MemoryHostFile(MemoryTree& tree, std::string path) : tree_(tree), path_(std::move(path)) {}
-  bool write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     if (offset + bytes.size() > f_.bytes.size()) f_.bytes.resize(static_cast<std::size_t>(offset + bytes.size()));
     std::copy(bytes.begin(), bytes.end(), f_.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    return true;
+    return {};
   }
-  Copied copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
+  Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
                    std::uint64_t offset) override {
     const std::size_t before = f_.bytes.size();
     if (offset + length > before) f_.bytes.resize(static_cast<std::size_t>(offset + length));
@@ -60,18 +60,17 @@ class MemoryHostFile : public HostFile {
         image_offset, std::span(f_.bytes).subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
     // What the image did not have was never written.
     if (got < length) f_.bytes.resize(std::max(before, static_cast<std::size_t>(offset + got)));
-    return {got, true};
+    return std::uint64_t{got};
   }
-  bool finish(std::uint64_t size, const LocalTime& time) override {
+  Result<void> finish(std::uint64_t size, const LocalTime& time) override {
     f_.size = size;
     f_.date = dos_date(time.year, time.month, time.day);
     f_.time = dos_time(time.hour, time.minute, time.second);
     f_.finished = true;
     tree_.files[path_] = f_;
-    return true;
+    return {};
   }
   void abandon() override { f_ = MemoryFile{}; }
-  int error() const override { return 0; }
 
  private:
   MemoryTree& tree_;
@@ -83,39 +82,28 @@ class MemoryHostDir : public HostDir {
  public:
   MemoryHostDir(MemoryTree& tree, std::string path, Existing existing)
       : tree_(tree), path_(std::move(path)), existing_(existing) {}
-  std::unique_ptr<HostDir> make_directory(const EntryName& name, HostRefusal& why) override {
+  Result<std::unique_ptr<HostDir>> make_directory(const EntryName& name) override {
     const std::string p = path_of(name);
-    if (blocked(p) || tree_.files.count(p) != 0) {
-      why = HostRefusal::not_a_directory;
-      return nullptr;
-    }
+    if (blocked(p) || tree_.files.count(p) != 0) return host_refusal(MessageId::host_not_a_directory);
     tree_.dirs.emplace(p, std::make_pair(std::uint16_t{0}, std::uint16_t{0}));
-    return std::make_unique<MemoryHostDir>(tree_, p + "/", existing_);
+    return std::unique_ptr<HostDir>(std::make_unique<MemoryHostDir>(tree_, p + "/", existing_));
   }
-  std::unique_ptr<HostFile> create_file(const EntryName& name, HostRefusal& why) override {
+  Result<std::unique_ptr<HostFile>> create_file(const EntryName& name) override {
     const std::string p = path_of(name);
-    error_ = 0;
-    if (blocked(p) || tree_.dirs.count(p) != 0) {
-      // A directory in the way fails as the host's open would.
-      if (tree_.dirs.count(p) != 0) error_ = EISDIR;
-      why = HostRefusal::other;
-      return nullptr;
-    }
-    if (existing_ == Existing::keep && tree_.files.count(p) != 0) {
-      why = HostRefusal::exists;
-      return nullptr;
-    }
-    return std::make_unique<MemoryHostFile>(tree_, p);
+    // A directory in the way fails as the host's open would.
+    if (tree_.dirs.count(p) != 0) return host_refusal(MessageId::host_error, EISDIR);
+    if (blocked(p)) return host_refusal(MessageId::host_error);
+    if (existing_ == Existing::keep && tree_.files.count(p) != 0) return host_refusal(MessageId::host_exists);
+    return std::unique_ptr<HostFile>(std::make_unique<MemoryHostFile>(tree_, p));
   }
-  bool set_times(const LocalTime& t) override {
+  Result<void> set_times(const LocalTime& t) override {
     if (!path_.empty())
       tree_.dirs[path_.substr(0, path_.size() - 1)] = {dos_date(t.year, t.month, t.day), dos_time(t.hour, t.minute, t.second)};
-    return true;
+    return {};
   }
   // Names are kept as a Shift-JIS host would name them.
   std::string host_name(const EntryName& name) const override { return host_entry_name(name, false); }
   std::string path_of(const EntryName& name) const override { return path_ + host_name(name); }
-  int error() const override { return error_; }
 
  private:
   bool blocked(const std::string& p) const {
@@ -124,7 +112,6 @@ class MemoryHostDir : public HostDir {
   MemoryTree& tree_;
   std::string path_;
   Existing existing_;
-  int error_ = 0;
 };
 
 }  // namespace
@@ -133,10 +120,10 @@ std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string&
   return std::make_unique<MemoryHostDir>(tree, prefix, existing);
 }
 
-std::shared_ptr<const ImageFile> FakeHost::open(const std::string& path) {
+Result<std::shared_ptr<const ImageFile>> FakeHost::open(const std::string& path) {
   const auto it = images.find(path);
-  if (it == images.end()) return nullptr;
-  return std::make_shared<MemoryImageFile>(it->second);
+  if (it == images.end()) return host_refusal(MessageId::host_error, ENOENT);
+  return std::shared_ptr<const ImageFile>(std::make_shared<MemoryImageFile>(it->second));
 }
 
 std::vector<std::string> FakeHost::list_files(const std::string& pattern) {

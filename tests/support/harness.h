@@ -63,7 +63,7 @@ std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string&
 // commands it is asked to run.
 class FakeHost : public Host {
  public:
-  std::shared_ptr<const ImageFile> open(const std::string& path) override;
+  Result<std::shared_ptr<const ImageFile>> open(const std::string& path) override;
   void run_command(const std::string& text) override { commands.push_back(text); }
   std::vector<std::string> list_files(const std::string& pattern) override;
   int terminal_columns() override { return columns; }
