@@ -134,6 +134,7 @@ std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string&
 }
 
 std::shared_ptr<const ImageFile> FakeHost::open(const std::string& path) {
+  ++opens[path];
   const auto it = images.find(path);
   if (it == images.end()) return nullptr;
   return std::make_shared<MemoryImageFile>(it->second);
