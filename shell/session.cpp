@@ -66,24 +66,21 @@ void print_place(Console& console, const OpenedImage& image, const ImageVolume& 
 // Whether the file was read as a DCU image, which the user is told.
 bool read_as_dcu(const OpenedImage& image) { return image.format != nullptr && image.format->name == "DCU"; }
 
-// Volume `index` of `image`, reported; false when it cannot be used, and
-// `skipped` set when that is because its table names another system.
-bool choose_and_report(Session& session, const OpenedImage& image, std::size_t index, bool list_table,
-                       bool& skipped) {
+// Volume `index` of `image`, reported, and opened as the session's image.
+VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::size_t index, bool list_table) {
   Console& console = session.console;
   if (index >= image.volumes.size()) {
     console.print_host_name(image.path);
     console.printf(": no %s %zu in this image, which holds %zu\n", image.partitioned() ? "volume" : "disk", index + 1,
                    image.volumes.size());
-    return false;
+    return VolumeChoice::failed;
   }
   const ImageVolume& one = image.volumes[index];
   if (list_table && one.scheme != PartitionScheme::none) print_volume_table(console, image.volumes, one);
   print_place(console, image, one, index);
   if (!one.found.fat) {
     console.print("not a FAT volume (" + one.found.type + "): skipped\n");
-    skipped = true;
-    return false;
+    return VolumeChoice::skipped;
   }
   ImageOpen opened = open_image(one.found.volume, session.options.opt_force_2hd);
   if (opened.refusal == OpenRefusal::not_fat) {
@@ -93,11 +90,11 @@ bool choose_and_report(Session& session, const OpenedImage& image, std::size_t i
     } else {
       console.printf(": volume %zu holds no FAT file system\n", index + 1);
     }
-    return false;
+    return VolumeChoice::failed;
   }
   if (!opened.image) {
     console.print_line("error");
-    return false;
+    return VolumeChoice::failed;
   }
   session.image = std::move(*opened.image);
   print_geometry_report(console, session.image.geometry());
@@ -105,7 +102,7 @@ bool choose_and_report(Session& session, const OpenedImage& image, std::size_t i
   const DiskInImage& disk = image.disk_of(one);
   if (!disk.description.empty()) console.print_text_line(disk.description);
   if (!disk.note.empty()) console.print_text_line(disk.note);
-  return true;
+  return VolumeChoice::opened;
 }
 
 }  // namespace
@@ -142,14 +139,10 @@ VolumeChoice choose_volume(Session& session, std::shared_ptr<const OpenedImage> 
   session.image.close();
   session.cwd.set_no_file();
   session.opened = std::move(image);
-  bool skipped = false;
-  if (choose_and_report(session, *session.opened, index, list_table, skipped)) {
-    session.cwd.set_image(session.opened->path);
-    return VolumeChoice::opened;
-  }
-  if (skipped) return VolumeChoice::skipped;
-  session.had_failure = true;
-  return VolumeChoice::failed;
+  const VolumeChoice choice = choose_and_report(session, *session.opened, index, list_table);
+  if (choice == VolumeChoice::opened) session.cwd.set_image(session.opened->path);
+  if (choice == VolumeChoice::failed) session.had_failure = true;
+  return choice;
 }
 
 VolumeChoice open_new_image(Session& session, const std::string& path, std::size_t index) {

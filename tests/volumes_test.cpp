@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/opened_image.h"
+#include "image/open_image.h"
 #include "shell/run_image.h"
 #include "tests/support/d88_builder.h"
 #include "tests/support/fat_builder.h"
@@ -137,6 +139,46 @@ ThreeVolumes three_partition_hdi() {
 }
 
 std::vector<ThreeVolumes> three_volume_images() { return {three_disk_d88(), three_partition_hdi()}; }
+
+// The opened image lists every volume with its disk and its place in the
+// disk's table, which the prompt, -pN and -e then number from it.
+TEST(OpenedImageFile, ListsEveryVolumeOfEveryDiskWithItsPlace) {
+  struct Place {
+    std::size_t disk_index, first_of_disk, of_disk;
+  };
+  struct Row {
+    ThreeVolumes image;
+    const char* format;
+    std::size_t disks;
+    PartitionScheme scheme;
+    std::array<Place, 3> places;
+  };
+  const Row rows[] = {
+      {three_disk_d88(), "D88", 3, PartitionScheme::none, {{{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}}},
+      {three_partition_hdi(), "HDI", 1, PartitionScheme::pc98, {{{0, 0, 3}, {0, 0, 3}, {0, 0, 3}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.image.what);
+    Result<OpenedImage> opened = open_image_file(std::make_shared<MemoryImageFile>(row.image.bytes), row.image.path,
+                                                 {}, [](const Volume& v) { return holds_fat_volume(v); });
+    ASSERT_TRUE(opened.ok());
+    ASSERT_NE(opened->format, nullptr);
+    EXPECT_EQ(opened->format->name, row.format);
+    EXPECT_EQ(opened->path, row.image.path);
+    EXPECT_EQ(opened->disks.size(), row.disks);
+    EXPECT_EQ(opened->partitioned(), row.scheme != PartitionScheme::none);
+    ASSERT_EQ(opened->volumes.size(), 3u);
+    for (std::size_t n = 0; n < 3; ++n) {
+      const ImageVolume& v = opened->volumes[n];
+      EXPECT_EQ(v.disk_index, row.places[n].disk_index) << n;
+      EXPECT_EQ(v.first_of_disk, row.places[n].first_of_disk) << n;
+      EXPECT_EQ(v.of_disk, row.places[n].of_disk) << n;
+      EXPECT_EQ(v.scheme, row.scheme) << n;
+      EXPECT_TRUE(v.found.fat) << n;
+      EXPECT_EQ(&opened->disk_of(v), &opened->disks[v.disk_index]) << n;
+    }
+  }
+}
 
 TEST(OpenedOnce, CloseAfterTheFirstVolumeGivesTheSecondWithoutOpeningTheFileAgain) {
   for (const ThreeVolumes& t : three_volume_images()) {
