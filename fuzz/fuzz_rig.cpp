@@ -283,11 +283,11 @@ RunStats walk_image(std::span<const std::uint8_t> bytes) {
     options.image_arguments.push_back(pass.path);
     Rig rig(options, pass.sjis);
     serve(rig.host, pass.path, bytes);
-    // Every volume the image holds.
-    const std::size_t volumes = open_session_image(rig.session, pass.path, 0, true).volumes;
+    // Every volume the image holds, the file read once.
+    const std::shared_ptr<const OpenedImage> image = load_image_file(rig.session, pass.path);
+    const std::size_t volumes = image ? image->volumes.size() : 0;
     for (std::size_t index = 0; index < volumes; ++index) {
-      if (index > 0) open_session_image(rig.session, pass.path, index, false);
-      if (!rig.session.image.is_open()) continue;
+      if (choose_volume(rig.session, image, index, index == 0) != VolumeChoice::opened) continue;
       ++stats.opened;
       Walker walker(rig.session);
       walker.visit(kRootCluster, 0);

@@ -26,7 +26,7 @@ CommandOutcome command_open(Session& session, const TypedLine&) {
       print_wide_listing(session, answer->substr(1));
       continue;
     }
-    open_session_image(session, expand_home(*answer), chosen_disk(session), true);
+    open_new_image(session, expand_home(*answer), chosen_volume(session));
     return CommandOutcome::prompt;
   }
 }

@@ -1,10 +1,6 @@
 #include "shell/session.h"
 
-#include <algorithm>
-
-#include "disk/detect.h"
 #include "image/open_image.h"
-#include "shell/image_volumes.h"
 
 namespace brv {
 namespace {
@@ -47,18 +43,18 @@ void print_volume_table(Console& console, const std::vector<ImageVolume>& volume
 
 // "Disk N of M: NAME" for a disk of several, "Volume N of M: NAME" for a
 // volume of a partitioned disk.
-void print_place(Console& console, const ImageVolume& one, std::size_t index, std::size_t volumes,
-                 std::size_t disks) {
-  if (disks > 1 && one.scheme == PartitionScheme::none) {
-    console.printf("Disk %zu of %zu", one.disk_index + 1, disks);
-    if (!one.disk->name.empty()) {
+void print_place(Console& console, const OpenedImage& image, const ImageVolume& one, std::size_t index) {
+  const DiskInImage& disk = image.disk_of(one);
+  if (image.disks.size() > 1 && one.scheme == PartitionScheme::none) {
+    console.printf("Disk %zu of %zu", one.disk_index + 1, image.disks.size());
+    if (!disk.name.empty()) {
       console.print(": ");
-      console.print_name(one.disk->name);
+      console.print_name(disk.name);
     }
     console.print("\n");
   }
   if (one.scheme != PartitionScheme::none) {
-    console.printf("Volume %zu of %zu", index + 1, volumes);
+    console.printf("Volume %zu of %zu", index + 1, image.volumes.size());
     if (!one.found.name.empty()) {
       console.print(": ");
       console.print_name(one.found.name);
@@ -67,83 +63,95 @@ void print_place(Console& console, const ImageVolume& one, std::size_t index, st
   }
 }
 
-// Opens volume `index` of the image and reports it; false when it cannot be
-// used. `opening` gets the number of volumes and whether this one was
-// skipped as no FAT volume.
-bool open_and_report(Session& session, const std::string& path, std::size_t index, bool list_volumes,
-                     ImageOpening& opening) {
+// Whether the file was read as a DCU image, which the user is told.
+bool read_as_dcu(const OpenedImage& image) { return image.format != nullptr && image.format->name == "DCU"; }
+
+// Volume `index` of `image`, reported, and opened as the session's image.
+VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::size_t index, bool list_table) {
   Console& console = session.console;
-  auto opened_file = session.host.open(path);
-  if (!opened_file) {
-    console.print("can't open ");
-    console.print_host_name(path);
-    console.print("\n");
-    return false;
+  if (index >= image.volumes.size()) {
+    console.print_host_name(image.path);
+    console.printf(": no %s %zu in this image, which holds %zu\n", image.partitioned() ? "volume" : "disk", index + 1,
+                   image.volumes.size());
+    return VolumeChoice::failed;
   }
-  auto file = std::move(opened_file).value();
-  const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
-  if (container == Container::dcu) console.print_line("This file is DCUfile");
-  const std::vector<DiskInImage> disks = open_disks(std::move(file), container);
-  if (disks.empty()) {
-    console.print_line("error");
-    return false;
-  }
-  const std::vector<ImageVolume> volumes = image_volumes(disks);
-  opening.volumes = volumes.size();
-  if (index >= volumes.size()) {
-    const bool partitioned = std::any_of(volumes.begin(), volumes.end(),
-                                         [](const ImageVolume& v) { return v.scheme != PartitionScheme::none; });
-    console.print_host_name(path);
-    console.printf(": no %s %zu in this image, which holds %zu\n", partitioned ? "volume" : "disk", index + 1,
-                   volumes.size());
-    return false;
-  }
-  const ImageVolume& one = volumes[index];
-  if (list_volumes && one.scheme != PartitionScheme::none) print_volume_table(console, volumes, one);
-  print_place(console, one, index, volumes.size(), disks.size());
+  const ImageVolume& one = image.volumes[index];
+  if (list_table && one.scheme != PartitionScheme::none) print_volume_table(console, image.volumes, one);
+  print_place(console, image, one, index);
   if (!one.found.fat) {
     console.print("not a FAT volume (" + one.found.type + "): skipped\n");
-    opening.skipped = true;
-    return false;
+    return VolumeChoice::skipped;
   }
   ImageOpen opened = open_image(one.found.volume, session.options.opt_force_2hd);
   if (opened.refusal == OpenRefusal::not_fat) {
-    console.print_host_name(path);
+    console.print_host_name(image.path);
     if (one.scheme == PartitionScheme::none) {
       console.print(": not a FAT disk image\n");
     } else {
       console.printf(": volume %zu holds no FAT file system\n", index + 1);
     }
-    return false;
+    return VolumeChoice::failed;
   }
   if (!opened.image) {
     console.print_line("error");
-    return false;
+    return VolumeChoice::failed;
   }
   session.image = std::move(*opened.image);
   print_geometry_report(console, session.image.geometry());
   if (!opened.note.empty()) console.print_text_line(opened.note);
-  if (!one.disk->description.empty()) console.print_text_line(one.disk->description);
-  if (!one.disk->note.empty()) console.print_text_line(one.disk->note);
-  return true;
+  const DiskInImage& disk = image.disk_of(one);
+  if (!disk.description.empty()) console.print_text_line(disk.description);
+  if (!disk.note.empty()) console.print_text_line(disk.note);
+  return VolumeChoice::opened;
 }
 
 }  // namespace
 
-ImageOpening open_session_image(Session& session, const std::string& path, std::size_t index,
-                                bool list_volumes) {
+std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::string& path) {
+  Console& console = session.console;
   session.image.close();
   session.cwd.set_no_file();
-  ImageOpening opening;
-  if (open_and_report(session, path, index, list_volumes, opening)) {
-    session.cwd.set_image(path);
-  } else if (!opening.skipped) {
+  session.opened.reset();
+  auto opened_file = session.host.open(path);
+  if (!opened_file) {
+    console.print("can't open ");
+    console.print_host_name(path);
+    console.print("\n");
     session.had_failure = true;
+    return nullptr;
   }
-  return opening;
+  Result<OpenedImage> read =
+      open_image_file(std::move(opened_file).value(), path, DiskOptions{session.options.opt_force_dcu},
+                      [](const Volume& v) { return holds_fat_volume(v); });
+  if (!read) {
+    console.print_line("error");
+    session.had_failure = true;
+    return nullptr;
+  }
+  if (read_as_dcu(*read)) console.print_line("This file is DCUfile");
+  for (const Message& note : read->notes) console.print_text_line(message_text(note, console.language()));
+  session.opened = std::make_shared<const OpenedImage>(std::move(read).value());
+  return session.opened;
 }
 
-std::size_t chosen_disk(const Session& session) {
+VolumeChoice choose_volume(Session& session, std::shared_ptr<const OpenedImage> image, std::size_t index,
+                           bool list_table) {
+  session.image.close();
+  session.cwd.set_no_file();
+  session.opened = std::move(image);
+  const VolumeChoice choice = choose_and_report(session, *session.opened, index, list_table);
+  if (choice == VolumeChoice::opened) session.cwd.set_image(session.opened->path);
+  if (choice == VolumeChoice::failed) session.had_failure = true;
+  return choice;
+}
+
+VolumeChoice open_new_image(Session& session, const std::string& path, std::size_t index) {
+  std::shared_ptr<const OpenedImage> image = load_image_file(session, path);
+  if (!image) return VolumeChoice::failed;
+  return choose_volume(session, std::move(image), index, true);
+}
+
+std::size_t chosen_volume(const Session& session) {
   return session.options.opt_volume == 0 ? 0 : session.options.opt_volume - 1;
 }
 

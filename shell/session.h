@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "disk/opened_image.h"
 #include "extract/extract_files.h"
 #include "host/host.h"
 #include "image/image_state.h"
@@ -18,6 +19,8 @@ struct Session {
   const SessionOptions& options;
   Console& console;
   Host& host;
+  // The image file that the open volume (or the last one chosen) is of.
+  std::shared_ptr<const OpenedImage> opened;
   ImageState image;
   CurrentDirectory cwd;
   // Set when an image could not be opened or a file could not be written.
@@ -26,22 +29,34 @@ struct Session {
   CopyRecord copies;
 };
 
-struct ImageOpening {
-  std::size_t volumes = 0;  // how many the image holds; 0 when its file cannot be opened
-  bool skipped = false;     // the volume holds another system than FAT, by its table
+// How choosing a volume of an opened image ended.
+enum class VolumeChoice {
+  opened,   // the volume is the session's image
+  skipped,  // its table names another system than FAT: passed over, and no failure
+  failed,   // the user was told why; the session has had a failure
 };
 
-// Opens volume `index` (from 0) of the image at `path` as the session's
-// image, in place of the one open before, and tells the user what it is:
-// the partition table (when `list_volumes`), which disk or volume of
-// several, the DCU note, "error", the geometry report and the container's
-// lines, or "can't open". A volume whose table names another system is
-// skipped, and that is no failure.
-ImageOpening open_session_image(Session& session, const std::string& path, std::size_t index,
-                                bool list_volumes);
+// Opens the image file at `path` once, in place of the image open before
+// (whose volume is closed): its container, its disks and their volumes,
+// kept as the session's opened image. Tells the DCU note and the
+// container's notes, or "can't open" or "error"; null then, and the
+// session has had a failure. No volume is open yet.
+std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::string& path);
+
+// Makes volume `index` (from 0) of `image` the session's image, in place
+// of the volume open before, and tells the user what it is: the partition
+// table (when `list_table`), which disk or volume of several, "error", the
+// geometry report and the container's lines, or why it cannot be used.
+// Nothing of the file is read again but the volume's own sectors.
+VolumeChoice choose_volume(Session& session, std::shared_ptr<const OpenedImage> image, std::size_t index,
+                           bool list_table);
+
+// What the prompt's `open` does: a new image in place of the one before,
+// its file read once, then its volume `index` chosen, with its table.
+VolumeChoice open_new_image(Session& session, const std::string& path, std::size_t index);
 
 // The volume that the -pN option chooses, from 0: the first without it.
-std::size_t chosen_disk(const Session& session);
+std::size_t chosen_volume(const Session& session);
 
 // Every image command starts here: false, after "Please open file", when no
 // image is open.

@@ -224,7 +224,7 @@ TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   PosixHost host(true);
   Options options;
   Session session(options, console, host);
-  open_session_image(session, path, 0, true);
+  open_new_image(session, path, 0);
   ASSERT_TRUE(session.image.is_open());
 
   // Half of the file's five clusters stay.

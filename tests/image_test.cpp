@@ -49,7 +49,7 @@ struct ImageRig {
     options.opt_force_2hd = forced.force_2hd;
     options.opt_force_dcu = forced.force_dcu;
     out.text.clear();
-    open_session_image(session, path, 0, true);
+    open_new_image(session, path, 0);
     return image.is_open();
   }
 

@@ -117,7 +117,7 @@ TEST(NoParameterBlock, StandardGeometryBySizeAndFirstFatByte) {
     SCOPED_TRACE(row.what);
     ShellRig rig;
     rig.host.images["D.IMG"] = row.bytes;
-    open_session_image(rig.session, "D.IMG", 0, true);
+    open_new_image(rig.session, "D.IMG", 0);
     EXPECT_EQ(rig.out.text, row.out);
     const bool opens = row.out.starts_with("\n");
     ASSERT_EQ(rig.session.image.is_open(), opens);
@@ -152,7 +152,7 @@ TEST(NoParameterBlock, Forced2hdTakesTheFixedGeometryWithoutANote) {
     ShellRig rig;
     rig.options.opt_force_2hd = true;
     rig.host.images["D.IMG"] = row.bytes;
-    open_session_image(rig.session, "D.IMG", 0, true);
+    open_new_image(rig.session, "D.IMG", 0);
     EXPECT_EQ(rig.out.text, geometry_report(1024, 1, 1, 2, 2, 192));
     EXPECT_TRUE(rig.session.image.is_open());
   }

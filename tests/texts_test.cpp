@@ -69,7 +69,7 @@ TEST(Language, EnglishTextsAtThePrompt) {
   FatBuilder disk;
   disk.add_file(0, "README.TXT", "read me\r\n");
   host.images["A.IMG"] = disk.image();
-  open_session_image(session, "A.IMG", 0, true);
+  open_new_image(session, "A.IMG", 0);
   run_prompt(session);
   console.finish();
   EXPECT_NE(out.text.find(kReportHintEnglish), std::string::npos) << out.text;

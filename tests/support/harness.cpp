@@ -121,6 +121,7 @@ std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string&
 }
 
 Result<std::shared_ptr<const ImageFile>> FakeHost::open(const std::string& path) {
+  ++opens[path];
   const auto it = images.find(path);
   if (it == images.end()) return host_refusal(MessageId::host_error, ENOENT);
   return std::shared_ptr<const ImageFile>(std::make_shared<MemoryImageFile>(it->second));

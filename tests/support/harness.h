@@ -59,8 +59,8 @@ struct MemoryTree {
 std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string& prefix,
                                             Existing existing = Existing::replace);
 
-// A host that serves images from memory, lists fixed names and records the
-// commands it is asked to run.
+// A host that serves images from memory, counts how often each is opened,
+// lists fixed names and records the commands it is asked to run.
 class FakeHost : public Host {
  public:
   Result<std::shared_ptr<const ImageFile>> open(const std::string& path) override;
@@ -70,6 +70,7 @@ class FakeHost : public Host {
   std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) override;
 
   std::map<std::string, std::vector<std::uint8_t>> images;
+  std::map<std::string, int> opens;  // path -> how many times open() was asked for it
   std::map<std::string, std::vector<std::string>> listings;  // pattern -> names
   std::vector<std::string> commands;
   std::vector<std::string> listed_patterns;

@@ -1,0 +1,31 @@
+#include "disk/opened_image.h"
+
+#include <algorithm>
+
+namespace brv {
+
+bool OpenedImage::partitioned() const {
+  return std::any_of(volumes.begin(), volumes.end(),
+                     [](const ImageVolume& v) { return v.scheme != PartitionScheme::none; });
+}
+
+Result<OpenedImage> open_image_file(std::shared_ptr<const ImageFile> file, const std::string& path,
+                                    const DiskOptions& options, const HoldsFat& holds_fat) {
+  Result<OpenedContainer> container = open_container(file, path, options);
+  if (!container) return container.error();
+  OpenedImage image;
+  image.file = std::move(file);
+  image.path = path;
+  image.format = container->format;
+  image.disks = std::move(container->disks);
+  image.notes = std::move(container->notes);
+  for (std::size_t d = 0; d < image.disks.size(); ++d) {
+    DiskVolumes found = find_volumes(image.disks[d], holds_fat);
+    const std::size_t first = image.volumes.size();
+    for (FoundVolume& v : found.volumes)
+      image.volumes.push_back(ImageVolume{d, found.scheme, first, found.volumes.size(), std::move(v)});
+  }
+  return image;
+}
+
+}  // namespace brv
