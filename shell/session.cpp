@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "disk/detect.h"
-#include "image/open_image.h"
+#include "image/file_system.h"
 #include "shell/image_volumes.h"
 
 namespace brv {
@@ -15,9 +15,9 @@ constexpr const char* kReport =
 // A PC-98 table keeps 16 bytes of name.
 constexpr std::size_t kNameColumns = 16;
 
-void print_geometry_report(Console& console, const DiskGeometry& g) {
-  console.printf(kReport, g.bytes_per_sector, g.sectors_per_cluster, g.reserved_sectors, g.fat_count,
-                 g.sectors_per_fat, g.root_entries);
+void print_geometry_report(Console& console, const GeometryReport& g) {
+  console.printf(kReport, g.sector_size, g.cluster_size, g.fat_location, g.fat_copies, g.fat_size,
+                 g.max_root_files);
   console.print_text(console.text(TextId::report_help_hint));
 }
 
@@ -105,8 +105,8 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
     opening.skipped = true;
     return false;
   }
-  ImageOpen opened = open_image(one.found.volume, session.options.opt_force_2hd);
-  if (opened.refusal == OpenRefusal::not_fat) {
+  Result<std::unique_ptr<FileSystem>> opened = open_file_system(one.found.volume, session.options.opt_force_2hd);
+  if (!opened && opened.error().id == MessageId::no_file_system) {
     console.print_host_name(path);
     if (one.scheme == PartitionScheme::none) {
       console.print(": not a FAT disk image\n");
@@ -115,13 +115,13 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
     }
     return false;
   }
-  if (!opened.image) {
+  if (!opened) {
     console.print_line("error");
     return false;
   }
-  session.image = std::move(*opened.image);
-  print_geometry_report(console, session.image.geometry());
-  if (!opened.note.empty()) console.print_text_line(opened.note);
+  session.file_system = std::move(*opened);
+  print_geometry_report(console, session.file_system->geometry_report());
+  if (const auto note = session.file_system->opening_note()) console.print_text_line(note_text(*note));
   if (!one.disk->description.empty()) console.print_text_line(one.disk->description);
   if (!one.disk->note.empty()) console.print_text_line(one.disk->note);
   return true;
@@ -131,7 +131,7 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
 
 ImageOpening open_session_image(Session& session, const std::string& path, std::size_t index,
                                 bool list_volumes) {
-  session.image.close();
+  session.file_system.reset();
   session.cwd.set_no_file();
   ImageOpening opening;
   if (open_and_report(session, path, index, list_volumes, opening)) {
@@ -147,7 +147,7 @@ std::size_t chosen_disk(const Session& session) {
 }
 
 bool require_open_image(Session& session) {
-  if (session.image.is_open()) return true;
+  if (session.file_system) return true;
   session.console.print_line("Please open file\n");
   return false;
 }

@@ -1,10 +1,11 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "extract/extract_files.h"
 #include "host/host.h"
-#include "image/image_state.h"
+#include "image/file_system.h"
 #include "shell/current_dir.h"
 #include "shell/session_options.h"
 
@@ -18,7 +19,9 @@ struct Session {
   const SessionOptions& options;
   Console& console;
   Host& host;
-  ImageState image;
+  // The file system of the volume open at the prompt; none before the
+  // first and after `close`.
+  std::unique_ptr<FileSystem> file_system;
   CurrentDirectory cwd;
   // Set when an image could not be opened or a file could not be written.
   bool had_failure = false;
