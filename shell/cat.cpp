@@ -95,25 +95,41 @@ class PagedPrinter {
   bool at_line_start_ = true;
 };
 
+// cat reads and shows a run in pieces of this size: each piece is read,
+// converted for the terminal and written while it stays in the processor's
+// cache, where a whole run at once takes twice the time and memory.
+constexpr std::size_t kShownBytes = 64 * 1024;
+
+// Shows the bytes of `run` the image holds, piece by piece; false when it
+// stops early: the image lacks the rest, or an interrupt came.
+bool show_run(const Volume& volume, const FileRun& run, std::vector<std::uint8_t>& piece, PagedPrinter& out) {
+  for (std::uint64_t at = 0; at < run.length;) {
+    if (interrupting_signal() != 0) return false;
+    const std::uint64_t wanted = std::min<std::uint64_t>(kShownBytes, run.length - at);
+    piece.resize(static_cast<std::size_t>(at < run.held ? std::min(wanted, run.held - at) : 0));
+    const std::size_t got = volume.read(run.volume_offset + at, piece);
+    out.bytes({reinterpret_cast<const char*>(piece.data()), got});
+    if (got < wanted) {
+      out.note(FileDamage::not_in_image);
+      return false;
+    }
+    at += wanted;
+  }
+  return true;
+}
+
 // Shows what the image holds of the file, run by run: the display ends
 // early, with a note, where its allocation ends or the image does; a file
 // some of whose sectors were stored with read errors is shown whole, then
 // noted.
 void show_file(const FileSystem& fs, const FileEntry& e, PagedPrinter& out) {
   const auto runs = fs.file_runs(e);
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> piece;
   std::uint64_t shown = 0;
   bool read_error = false;
   while (const std::optional<FileRun> run = runs->next()) {
-    if (interrupting_signal() != 0) return;
     read_error = read_error || run->read_error;
-    bytes.resize(static_cast<std::size_t>(run->held));
-    const std::size_t got = fs.volume().read(run->volume_offset, bytes);
-    out.bytes({reinterpret_cast<const char*>(bytes.data()), got});
-    if (got < run->length) {
-      out.note(FileDamage::not_in_image);
-      return;
-    }
+    if (!show_run(fs.volume(), *run, piece, out)) return;
     shown += run->length;
   }
   if (shown < e.size) {
