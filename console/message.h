@@ -19,6 +19,23 @@ enum class MessageId : std::uint16_t {
   host_not_regular,      // a FIFO, device or socket stands where a file goes, or is the file asked for
   host_open_image,       // the name is an image file this run reads
   host_exists,           // a file stands there, and existing files are kept
+
+  // File systems (image/): how a volume was opened or refused, and how a
+  // file or a directory falls short.
+  // A FAT parameter block plausible but for its sector size, numbers[0],
+  // which is not a multiple of 512.
+  fat_sector_size,
+  // Nothing on the volume reads as a file system brv knows.
+  no_file_system,
+  // A FAT disk read by a standard geometry, its boot sector having no
+  // parameter block: `subject` the format's name ("2HD"), numbers[0] the
+  // sector size, [1] the sectors per track, [2] the cylinders.
+  standard_geometry,
+  file_chain_short,
+  file_not_in_image,
+  file_read_error,
+  directory_lost,
+  directory_not_in_image,
 };
 
 // A note or a refusal as a value: its kind, the errno where the host gave

@@ -91,6 +91,17 @@ constexpr bool rows_in_order() {
 }
 static_assert(rows_in_order());
 
+std::string standard_geometry_text(const Message& m, bool ja) {
+  const std::string sector = std::to_string(m.numbers[0]);
+  const std::string per_track = std::to_string(m.numbers[1]);
+  const std::string cylinders = std::to_string(m.numbers[2]);
+  if (ja)
+    return "ブートセクタにパラメータブロックがありません: " + m.subject + "ディスク（" + sector + "バイトセクタ、1トラック" +
+           per_track + "セクタ、" + cylinders + "シリンダ）として読みます";
+  return "No parameter block in the boot sector: read as a " + m.subject + " disk (" + sector + "-byte sectors, " +
+         per_track + " per track, " + cylinders + " cylinders)";
+}
+
 bool starts_with_ja(const char* value) {
   return (value[0] == 'j' || value[0] == 'J') && (value[1] == 'a' || value[1] == 'A');
 }
@@ -117,10 +128,33 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::host_open_image:
     case MessageId::host_exists:
       break;
+    case MessageId::fat_sector_size:
+      return ja ? "ブートセクタのセクタサイズ（" + std::to_string(m.numbers[0]) + " バイト）が512の倍数ではありません"
+                : "the boot sector's sector size, " + std::to_string(m.numbers[0]) +
+                      " bytes, is not a multiple of 512";
+    case MessageId::no_file_system:
+      return ja ? "ボリュームに読めるファイルシステムがありません" : "nothing on the volume reads as a file system";
+    case MessageId::standard_geometry:
+      return standard_geometry_text(m, ja);
+    case MessageId::file_chain_short:
+      return ja ? "破損: クラスタチェーンがファイルサイズより前で終わっています"
+                : "damaged: the cluster chain ends before the file's size";
+    case MessageId::file_not_in_image:
+      return ja ? "破損: ファイルの一部がイメージにありません" : "damaged: part of the file is not in the image";
+    case MessageId::file_read_error:
+      return ja ? "破損: ファイルの一部が読み取りエラーのまま記録されています"
+                : "damaged: part of the file was stored with read errors";
+    case MessageId::directory_lost:
+      return ja ? "破損: ディレクトリのクラスタがディスク上にありません"
+                : "damaged: the directory has no cluster on the disk";
+    case MessageId::directory_not_in_image:
+      return ja ? "破損: ディレクトリの一部がイメージにありません"
+                : "damaged: part of the directory is not in the image";
   }
-  (void)ja;
   return {};
 }
+
+std::string note_text(const Message& m) { return message_text(m, Language::english); }
 
 Language language_from(const char* language, const char* lc_all, const char* lc_messages, const char* lang) {
   for (const char* value : {language, lc_all, lc_messages, lang}) {

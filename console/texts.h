@@ -26,6 +26,11 @@ std::string_view text_of(TextId id, Language language);
 // The words of a note or a refusal from below the shell, in `language`,
 // without a line end.
 std::string message_text(const Message& message, Language language);
+// The words of a note from below the shell as brv prints them: English in
+// either language, as it has always printed them, so that what a script
+// finds in its output stays the same; message_text gives the Japanese form.
+// English here is ASCII, the same bytes in CP932, for print() as it is.
+std::string note_text(const Message& message);
 
 // The first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES and LANG decides:
 // a value that begins with "ja" or names a Shift-JIS codeset keeps the

@@ -8,7 +8,7 @@
 
 namespace brv {
 
-bool entry_matches(const DirEntry& e, std::string_view short_form, std::string_view pattern) {
+bool entry_matches(const FileEntry& e, std::string_view short_form, std::string_view pattern) {
   if (match_pattern(short_form, pattern)) return true;
   if (e.long_name.empty()) return false;
   const std::optional<std::string> long_form = utf16_to_cp932(e.long_name);

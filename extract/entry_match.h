@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "image/dir_entry.h"
+#include "image/file_system.h"
 
 namespace brv {
 
@@ -10,6 +10,6 @@ namespace brv {
 // or by its long name in CP932. A long name with a character CP932 lacks has
 // no such form: no typed text stands for that character, so the entry is
 // named only by its short name.
-bool entry_matches(const DirEntry& e, std::string_view short_form, std::string_view pattern);
+bool entry_matches(const FileEntry& e, std::string_view short_form, std::string_view pattern);
 
 }  // namespace brv

@@ -7,47 +7,49 @@
 
 #include "console/spinner.h"
 #include "extract/copy_run.h"
-#include "host/interrupt.h"
-#include "image/dir_walk.h"
 #include "extract/entry_match.h"
-#include "image/file_damage.h"
+#include "host/interrupt.h"
 
 namespace brv {
 namespace {
 
 // The host time of an entry: its stored time, as the calendar has it.
-LocalTime local_time_of(const DirEntry& e) {
+LocalTime local_time_of(const FileEntry& e) {
   const DosDateTime t = e.stamp.clamped();
   return {t.year, t.month, t.day, t.hour, t.minute, t.second};
 }
 
+// What became of a file's bytes.
+struct BytesCopied {
+  FileDamage damage = FileDamage::none;
+  Result<void> written;  // ok, or why a write to the host file failed
+};
+
 class Extractor {
  public:
-  Extractor(const ImageState& image, Console& console, CopyRecord& record, const std::string& image_path)
-      : image_(image), console_(console), record_(record), image_index_(record.image_index(image_path)),
-        walk_(record.next_walk()), claimed_(std::size_t{image.highest_data_cluster()} + 1) {}
+  Extractor(const FileSystem& fs, Console& console, CopyRecord& record, const std::string& image_path)
+      : fs_(fs), console_(console), record_(record), image_index_(record.image_index(image_path)),
+        walk_(record.next_walk()), claimed_(fs.unit_count()) {}
 
   // Copies what matches in one directory; tells how the directory itself
   // falls short.
-  FileDamage walk(std::string_view pattern, Cluster dir_cluster, HostDir& dest, std::uint32_t node) {
-    return walk_directory(image_, dir_cluster, [&](const DirEntry& e) {
+  FileDamage walk(std::string_view pattern, DirectoryId dir, HostDir& dest, std::uint32_t node) {
+    return fs_.walk(dir, [&](const FileEntry& e) {
       if (interrupting_signal() != 0) return WalkStep::stop;
-      const std::string stored = e.copy_name();
+      const std::string stored = e.short_name.up_to_spaces();
       if (!entry_matches(e, stored, pattern)) return WalkStep::next;
       const EntryName name(host_safe(stored), e.long_name);
-      if (e.is_directory()) {
-        if (!e.is_dot_entry()) copy_directory(e, name, dir_cluster, dest, node);
-      } else if (!e.is_volume()) {
+      if (e.is_directory) {
+        if (!e.is_dot_entry) copy_directory(e, name, dir, dest, node);
+      } else if (!e.is_volume_label) {
         copy_file(e, name, dest, node);
       }
       return WalkStep::next;
     });
   }
 
-  // Claims the clusters of the directory a copy starts in.
-  void start_in(Cluster dir_cluster) {
-    claim_clusters(*image_.directory_clusters(dir_cluster));
-  }
+  // Claims the units of the directory a copy starts in.
+  void start_in(DirectoryId dir) { claim_units(*fs_.directory_units(dir)); }
 
   // A directory the image holds only in part is copied as far as it goes
   // and reported.
@@ -61,7 +63,7 @@ class Extractor {
       quote(name);
     }
     console_.print(" ");
-    console_.print(damage_text(damage));
+    console_.print(note_text(damage_message(damage)));
     console_.print(name.cp932.empty() ? " --\n" : "\n");
   }
 
@@ -139,36 +141,36 @@ class Extractor {
     if (why.id != MessageId::host_exists) ok_ = false;
   }
 
-  // A directory's clusters are claimed by the first directory that reaches
-  // them: each cluster of the image is walked at most once in a copy, so
-  // the entries visited never exceed what the image holds, however its
+  // A directory's units are claimed by the first directory that reaches
+  // them: each unit of the image is walked at most once in a copy, so the
+  // entries visited never exceed what the image holds, however its
   // directories point into each other.
-  bool clusters_free(const std::vector<Cluster>& chain) const {
-    return std::none_of(chain.begin(), chain.end(), [&](Cluster c) { return claimed_[c]; });
+  bool units_free(const std::vector<std::uint32_t>& units) const {
+    return std::none_of(units.begin(), units.end(), [&](std::uint32_t u) { return claimed_[u]; });
   }
-  void claim_clusters(const std::vector<Cluster>& chain) {
-    for (const Cluster c : chain) claimed_[c] = true;
+  void claim_units(const std::vector<std::uint32_t>& units) {
+    for (const std::uint32_t u : units) claimed_[u] = true;
   }
 
   // A directory refused is reported once, however many entries lead to it.
-  void refuse_directory(Cluster first, const EntryName& name, const char* why) {
+  void refuse_directory(DirectoryId dir, const EntryName& name, const char* why) {
     not_copied();
-    if (!refused_dirs_.insert(first).second) return;
+    if (!refused_dirs_.insert(dir).second) return;
     quote(name);
     console_.print(std::string(" ") + why + "\n");
   }
 
-  void copy_directory(const DirEntry& e, const EntryName& name, Cluster dir_cluster, HostDir& dest,
+  void copy_directory(const FileEntry& e, const EntryName& name, DirectoryId parent, HostDir& dest,
                       std::uint32_t node) {
-    const Cluster first = image_.first_cluster(e);
-    const bool loops = is_root_directory(first) || first == dir_cluster ||
-                       std::find(ancestors_.begin(), ancestors_.end(), first) != ancestors_.end();
+    const DirectoryId dir = e.directory;
+    const bool loops = fs_.is_root(dir) || dir == parent ||
+                       std::find(ancestors_.begin(), ancestors_.end(), dir) != ancestors_.end();
     if (loops) {
-      refuse_directory(first, name, "leads back to a directory above it; not copied.");
+      refuse_directory(dir, name, "leads back to a directory above it; not copied.");
       return;
     }
     if (ancestors_.size() + 1 >= kMaxDepth) {
-      refuse_directory(first, name, "lies too deep; not copied.");
+      refuse_directory(dir, name, "lies too deep; not copied.");
       return;
     }
     const std::string host_name = dest.host_name(name);
@@ -177,13 +179,13 @@ class Extractor {
       cant_write(dest.path_of(name), 0);
       return;
     }
-    // A sound disk gives every directory clusters of its own. Copying one
+    // A sound disk gives every directory units of its own. Copying one
     // that another entry reached already would copy the same entries again,
-    // and directories that share clusters level after level multiply the
+    // and directories that share units level after level multiply the
     // work without end.
-    const auto chain = image_.directory_clusters(first);
-    if (!clusters_free(*chain)) {
-      refuse_directory(first, name, "shares its clusters with a directory copied before it; not copied.");
+    const auto units = fs_.directory_units(dir);
+    if (!units_free(*units)) {
+      refuse_directory(dir, name, "shares its clusters with a directory copied before it; not copied.");
       return;
     }
     if (record_.claim(node, host_name, walk_, image_index_).same_walk) {
@@ -199,18 +201,24 @@ class Extractor {
       return;
     }
     const auto sub = std::move(made).value();
-    claim_clusters(*chain);
-    ancestors_.push_back(dir_cluster);
-    const FileDamage damage = walk("*", first, *sub, record_.directory(node, host_name));
+    claim_units(*units);
+    copy_tree(e, name, parent, *sub, record_.directory(node, host_name), dest);
+  }
+
+  // The tree of directory entry `e`, into `sub`, made for it in `dest`.
+  void copy_tree(const FileEntry& e, const EntryName& name, DirectoryId parent, HostDir& sub, std::uint32_t node,
+                 HostDir& dest) {
+    ancestors_.push_back(parent);
+    const FileDamage damage = walk("*", e.directory, sub, node);
     ancestors_.pop_back();
     note_damaged_directory(damage, name);
-    if (const Result<void> timed = sub->set_times(local_time_of(e)); !timed) {
+    if (const Result<void> timed = sub.set_times(local_time_of(e)); !timed) {
       record_.reported = true;
       cant_write(dest.path_of(name), timed.error().error);
     }
   }
 
-  void copy_file(const DirEntry& e, const EntryName& name, HostDir& dest, std::uint32_t node) {
+  void copy_file(const FileEntry& e, const EntryName& name, HostDir& dest, std::uint32_t node) {
     quote(name);
     console_.print(" ");
     const std::string host_name = dest.host_name(name);
@@ -232,95 +240,100 @@ class Extractor {
       return;
     }
     const auto file = std::move(created).value();
-    const std::uint32_t cluster = image_.geometry().cluster_size();
-    const auto chain = image_.file_chain(e);
-    const std::uint32_t per_run = cluster == 0 ? 0 : std::max<std::uint32_t>(1, kRunBytes / cluster);
+    const BytesCopied copied = copy_bytes(e, *file);
+    finish_file(e, dest.path_of(name), *file, copied, claim);
+  }
+
+  // The file's bytes, run after run, with the spinner moving a step a unit;
+  // an interrupt stops the copy between two runs.
+  BytesCopied copy_bytes(const FileEntry& e, HostFile& file) {
+    const auto runs = fs_.file_runs(e);
+    BytesCopied copied;
     std::uint64_t offset = 0;
-    std::uint32_t left = e.size;
-    std::uint32_t index = 0;
     int spinner = 0;
-    Result<void> written;
-    FileDamage damage = FileDamage::none;
-    while (left > 0 && per_run > 0 && written && interrupting_signal() == 0) {
-      const std::uint32_t needed = left / cluster + (left % cluster != 0 ? 1 : 0);
-      const std::uint32_t wanted = std::min(per_run, needed);
-      const RunCopy run = copy_run(image_, *chain, index, wanted, left, *file, offset);
-      spinner_steps(console_, spinner, run.clusters);
-      written = run.written;
-      if (run.clusters == 0) break;
-      if (run.read_error && damage == FileDamage::none) damage = FileDamage::read_error;
-      if (run.beyond_image) damage = FileDamage::not_in_image;
-      const std::uint32_t bytes = static_cast<std::uint32_t>(
-          std::min<std::uint64_t>(left, std::uint64_t{run.clusters} * cluster));
-      offset += bytes;
-      left -= bytes;
-      index += run.clusters;
+    while (copied.written && interrupting_signal() == 0) {
+      const std::optional<FileRun> run = runs->next();
+      if (!run) break;
+      const RunCopy copy = copy_run(fs_.volume(), *run, file, offset);
+      spinner_steps(console_, spinner, run->units);
+      copied.written = copy.written;
+      if (run->read_error && copied.damage == FileDamage::none) copied.damage = FileDamage::read_error;
+      if (copy.beyond_image) copied.damage = FileDamage::not_in_image;
+      offset += run->length;
     }
     spinner_end(console_, spinner);
-    const std::string path = dest.path_of(name);
+    if (offset < e.size) copied.damage = FileDamage::chain_short;
+    return copied;
+  }
+
+  // Ends the file's line and keeps the file, or gives it up: interrupted,
+  // a write failed, or it cannot be finished.
+  void finish_file(const FileEntry& e, const std::string& path, HostFile& file, const BytesCopied& copied,
+                   const CopyRecord::Claim& claim) {
     if (interrupting_signal() != 0) {
-      file->abandon();
+      file.abandon();
       not_copied();
       console_.print(" interrupted; not copied.\n");
       return;
     }
-    if (!written) {
-      const int error = written.error().error;
-      file->abandon();
+    if (!copied.written) {
+      const int error = copied.written.error().error;
+      file.abandon();
       not_copied();
       console_.print("\n");
       cant_write(path, error);
       return;
     }
-    if (left > 0) damage = FileDamage::chain_short;
-    if (damage != FileDamage::none) {
+    if (copied.damage != FileDamage::none) {
       console_.print(" ");
-      console_.print(damage_text(damage));
+      console_.print(note_text(damage_message(copied.damage)));
     }
     console_.print("\n");
-    if (const Result<void> finished = file->finish(e.size, local_time_of(e)); !finished) {
+    if (const Result<void> finished = file.finish(e.size, local_time_of(e)); !finished) {
       not_copied();
       cant_write(path, finished.error().error);
       return;
     }
     ++record_.copied;
-    if (damage != FileDamage::none) {
+    if (copied.damage != FileDamage::none) {
       ++record_.damaged;
       record_.reported = true;
     }
-    if (claim.other_image) {
-      record_.reported = true;
-      console_.print_host_name(path);
-      console_.print(" replaces the file copied from ");
-      console_.print_host_name(record_.image_path(*claim.other_image));
-      console_.print(".\n");
-    }
+    if (claim.other_image) note_replaced(path, *claim.other_image);
   }
 
-  const ImageState& image_;
+  void note_replaced(const std::string& path, std::uint32_t other_image) {
+    record_.reported = true;
+    console_.print_host_name(path);
+    console_.print(" replaces the file copied from ");
+    console_.print_host_name(record_.image_path(other_image));
+    console_.print(".\n");
+  }
+
+  const FileSystem& fs_;
   Console& console_;
   CopyRecord& record_;
   std::uint32_t image_index_;
   std::uint32_t walk_;
-  std::vector<Cluster> ancestors_;
-  std::vector<bool> claimed_;        // directory clusters walked in this copy, by number
-  std::set<Cluster> refused_dirs_;   // first clusters of the directories reported
+  std::vector<DirectoryId> ancestors_;
+  std::vector<bool> claimed_;            // directory units walked in this copy, by number
+  std::set<DirectoryId> refused_dirs_;  // the directories reported
   bool ok_ = true;
 };
 
 }  // namespace
 
-bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   Cluster dir_cluster, HostDir& dest) {
+bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
+                   HostDir& dest) {
   CopyRecord record;
-  return extract_files(image, console, pattern, dir_cluster, dest, record, "");
+  return extract_files(fs, console, pattern, dir, dest, record, "");
 }
 
-bool extract_files(const ImageState& image, Console& console, std::string_view pattern,
-                   Cluster dir_cluster, HostDir& dest, CopyRecord& record, const std::string& image_path) {
-  Extractor extractor(image, console, record, image_path);
-  extractor.start_in(dir_cluster);
-  extractor.note_damaged_directory(extractor.walk(pattern, dir_cluster, dest, record.destination(dest.path_of(""))),
+bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
+                   HostDir& dest, CopyRecord& record, const std::string& image_path) {
+  Extractor extractor(fs, console, record, image_path);
+  extractor.start_in(dir);
+  extractor.note_damaged_directory(extractor.walk(pattern, dir, dest, record.destination(dest.path_of(""))),
                                    EntryName(""));
   return extractor.ok();
 }

@@ -7,7 +7,7 @@
 
 #include "console/codec.h"
 #include "driver/options.h"
-#include "image/dir_walk.h"
+#include "image/file_system.h"
 #include "disk/dcu.h"
 #include "shell/command_table.h"
 #include "shell/run_image.h"
@@ -181,47 +181,47 @@ class Walker {
  public:
   explicit Walker(Session& session) : session_(session) {}
 
-  void visit(Cluster cluster, std::size_t depth) {
+  void visit(DirectoryId dir, std::size_t depth) {
     if (depth > kMaxDepth || listed_ >= kMaxDirectories) return;
-    const Cluster key = is_root_directory(cluster) ? kRootCluster : cluster;
+    const FileSystem& fs = *session_.file_system;
+    const DirectoryId key = fs.is_root(dir) ? kRootDirectory : dir;
     if (!seen_.insert(key).second) return;
     ++listed_;
-    ImageState& image = session_.image;
-    stand_in(cluster);
+    stand_in(dir);
     run_line(session_, "dir /p");
     run_line(session_, "cat *");
 
-    std::vector<DirEntry> subs;
-    walk_directory(image, cluster, [&](const DirEntry& e) {
-      if (e.is_directory()) subs.push_back(e);
+    std::vector<FileEntry> subs;
+    fs.walk(dir, [&](const FileEntry& e) {
+      if (e.is_directory) subs.push_back(e);
       return subs.size() < kMaxEntered ? WalkStep::next : WalkStep::stop;
     });
-    for (const DirEntry& e : subs) {
-      stand_in(cluster);
+    for (const FileEntry& e : subs) {
+      stand_in(dir);
       run_line(session_, "cd " + cd_name(e));
       run_line(session_, "cd ..");
-      visit(image.first_cluster(e), depth + 1);
+      visit(e.directory, depth + 1);
     }
   }
 
   std::size_t listed() const { return listed_; }
 
  private:
-  // Makes `cluster` the current directory, as if it had been entered.
-  void stand_in(Cluster cluster) {
+  // Makes `dir` the current directory, as if it had been entered.
+  void stand_in(DirectoryId dir) {
     session_.cwd.set_image("fuzz");
-    if (!is_root_directory(cluster)) session_.cwd.enter(cluster, "W");
+    if (!session_.file_system->is_root(dir)) session_.cwd.enter(dir, "W");
   }
 
   // The name field without its trailing spaces: `cd` takes it as a prefix.
-  static std::string cd_name(const DirEntry& e) {
-    std::string name(e.name.begin(), e.name.end());
+  static std::string cd_name(const FileEntry& e) {
+    std::string name = e.short_name.name;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
   }
 
   Session& session_;
-  std::set<Cluster> seen_;
+  std::set<DirectoryId> seen_;
   std::size_t listed_ = 0;
 };
 
@@ -290,7 +290,7 @@ RunStats walk_image(std::span<const std::uint8_t> bytes) {
       if (choose_volume(rig.session, image, index, index == 0) != VolumeChoice::opened) continue;
       ++stats.opened;
       Walker walker(rig.session);
-      walker.visit(kRootCluster, 0);
+      walker.visit(kRootDirectory, 0);
       stats.directories += walker.listed();
     }
     add_stats(stats, rig);

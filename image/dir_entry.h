@@ -7,6 +7,7 @@
 
 #include "image/cluster.h"
 #include "image/dos_time.h"
+#include "image/short_name.h"
 
 namespace brv {
 
@@ -21,8 +22,7 @@ struct DirEntry {
   // The slot as stored, except that a first byte 0x05 reads 0xE5: FAT keeps
   // a Shift-JIS lead byte 0xE5 there as 0x05, since 0xE5 marks a deleted slot.
   std::array<std::uint8_t, kSlotSize> bytes{};
-  std::array<std::uint8_t, 8> name{};
-  std::array<std::uint8_t, 3> extension{};
+  ShortName short_name;  // 8 and 3 bytes, from `bytes`
   std::uint8_t attribute = 0;
   std::uint16_t time = 0;
   std::uint16_t date = 0;
@@ -39,16 +39,7 @@ struct DirEntry {
 
   bool is_directory() const { return (attribute & kAttrDirectory) != 0; }
   bool is_volume() const { return (attribute & kAttrVolume) != 0; }
-  bool is_dot_entry() const { return name[0] == '.'; }
-
-  // NAME.EXT, each field up to its first space; the dot stays when the
-  // extension is blank (MAKEFILE.).
-  std::string dotted_name() const;
-  // The host name: as above, but no dot when the extension is blank.
-  std::string copy_name() const;
-  // NAME.EXT with only the trailing spaces of each field dropped, and no dot
-  // when the extension is blank: a directory's name in the prompt.
-  std::string stored_name() const;
+  bool is_dot_entry() const { return bytes[0] == '.'; }
 };
 
 // A live slot decoded, or nullopt for an empty (0x00) or deleted (0xE5) one.

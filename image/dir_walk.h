@@ -5,10 +5,9 @@
 #include "image/dir_entry.h"
 #include "image/file_damage.h"
 #include "image/image_state.h"
+#include "image/walk_step.h"
 
 namespace brv {
-
-enum class WalkStep { next, stop };
 
 // Every walk steps through a directory the same way: block 0, 1, 2, ... until
 // the reader has no more, each block slot by slot. A root block is one

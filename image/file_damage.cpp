@@ -2,22 +2,22 @@
 
 namespace brv {
 
-std::string_view damage_text(FileDamage damage) {
+Message damage_message(FileDamage damage) {
   switch (damage) {
     case FileDamage::chain_short:
-      return "damaged: the cluster chain ends before the file's size";
+      return {MessageId::file_chain_short, 0, {}, {}};
     case FileDamage::not_in_image:
-      return "damaged: part of the file is not in the image";
+      return {MessageId::file_not_in_image, 0, {}, {}};
     case FileDamage::read_error:
-      return "damaged: part of the file was stored with read errors";
+      return {MessageId::file_read_error, 0, {}, {}};
     case FileDamage::directory_lost:
-      return "damaged: the directory has no cluster on the disk";
+      return {MessageId::directory_lost, 0, {}, {}};
     case FileDamage::directory_not_in_image:
-      return "damaged: part of the directory is not in the image";
+      return {MessageId::directory_not_in_image, 0, {}, {}};
     case FileDamage::none:
       break;
   }
-  return "";
+  return {};
 }
 
 }  // namespace brv

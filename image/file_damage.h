@@ -1,5 +1,6 @@
 #pragma once
-#include <string_view>
+
+#include "console/message.h"
 
 namespace brv {
 
@@ -15,6 +16,8 @@ enum class FileDamage {
   directory_not_in_image,  // some of its blocks the image does not hold
 };
 
-std::string_view damage_text(FileDamage damage);
+// The note that tells the damage (for any but `none`), its words made in
+// console/texts.
+Message damage_message(FileDamage damage);
 
 }  // namespace brv

@@ -40,7 +40,7 @@ std::vector<std::uint8_t> read_fat(const Volume& volume, std::uint64_t offset, s
 }  // namespace
 
 ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
-    : is_open_(true), geometry_(geometry), volume_(std::move(volume)) {
+    : geometry_(geometry), volume_(std::move(volume)) {
   // The data area ends with the volume's sectors as the boot sector counts
   // them; clusters past it belong to no file. Without a count that leaves a
   // data area, it ends with the image, its last cluster counted even where
@@ -52,8 +52,6 @@ ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
   const std::uint64_t wanted = std::min(geometry_.fat_bytes(), fat_bytes_for(width, last));
   fat_ = FatTable(width, read_fat(volume_, geometry_.fat_offset(), wanted), last);
 }
-
-void ImageState::close() { *this = ImageState(); }
 
 Cluster ImageState::first_cluster(const DirEntry& entry) const {
   if (fat_.width() != FatWidth::fat32) return entry.cluster_low;
@@ -102,9 +100,13 @@ ImageState::Chain ImageState::chain(Cluster start, std::uint64_t limit) const {
 }
 
 ImageState::Chain ImageState::file_chain(const DirEntry& entry) const {
-  const std::uint32_t size = geometry_.cluster_size();
-  const std::uint64_t needed = size == 0 ? 0 : (std::uint64_t{entry.size} + size - 1) / size;
-  return chain(first_cluster(entry), needed);
+  return file_chain(first_cluster(entry), entry.size);
+}
+
+ImageState::Chain ImageState::file_chain(Cluster start, std::uint64_t size) const {
+  const std::uint32_t cluster = geometry_.cluster_size();
+  const std::uint64_t needed = cluster == 0 ? 0 : (size + cluster - 1) / cluster;
+  return chain(start, needed);
 }
 
 std::uint64_t ImageState::directory_cluster_limit() const {

@@ -21,21 +21,17 @@ struct Block {
   std::uint32_t size = 0;
 };
 
-// The open FAT12, FAT16 or FAT32 file system of an image, read-only; a
-// default one is closed.
+// The open FAT12, FAT16 or FAT32 file system of a volume, read-only.
 class ImageState {
  public:
-  ImageState() = default;
   // Opens the volume with `geometry` and reads its first FAT copy.
   ImageState(Volume volume, const DiskGeometry& geometry);
 
-  bool is_open() const { return is_open_; }
   const DiskGeometry& geometry() const { return geometry_; }
   const Volume& volume() const { return volume_; }
   FatWidth fat_width() const { return fat_.width(); }
   // The highest cluster that can hold data; 1 when none can.
   Cluster highest_data_cluster() const { return fat_.highest_data_cluster(); }
-  void close();
 
   // The first cluster an entry names: FAT32 keeps its high 16 bits in a
   // word that FAT12 and FAT16 leave to other uses.
@@ -63,6 +59,8 @@ class ImageState {
   // The chain of an entry's data, no longer than its size needs: a file
   // whose chain runs on through a huge FAT costs what it holds.
   Chain file_chain(const DirEntry& entry) const;
+  // The same for data of `size` bytes from cluster `start`.
+  Chain file_chain(Cluster start, std::uint64_t size) const;
   // One cluster's bytes (the part the image holds).
   Block cluster_block(Cluster cluster) const;
   // The bytes of `count` clusters that follow each other on the disk from
@@ -78,7 +76,6 @@ class ImageState {
   bool root_is_chain() const { return fat_.width() == FatWidth::fat32; }
   std::uint64_t directory_cluster_limit() const;
 
-  bool is_open_ = false;
   DiskGeometry geometry_;
   Volume volume_;
   FatTable fat_;

@@ -25,10 +25,8 @@ bool fits(const Volume& volume, const StandardGeometry& s) {
 
 }  // namespace
 
-std::string StandardGeometry::note() const {
-  return "No parameter block in the boot sector: read as a " + std::string(name) + " disk (" +
-         std::to_string(geometry.bytes_per_sector) + "-byte sectors, " + std::to_string(sectors_per_track) +
-         " per track, " + std::to_string(cylinders) + " cylinders)";
+Message StandardGeometry::note() const {
+  return {MessageId::standard_geometry, 0, {geometry.bytes_per_sector, sectors_per_track, cylinders, 0}, name};
 }
 
 std::optional<StandardGeometry> standard_geometry_of(const Volume& volume) {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-#include <string>
 
+#include "console/message.h"
 #include "disk/volume.h"
 #include "image/geometry.h"
 
@@ -18,8 +18,8 @@ struct StandardGeometry {
   std::uint16_t cylinders;
 
   std::uint64_t disk_bytes() const { return std::uint64_t{geometry.total_sectors} * geometry.bytes_per_sector; }
-  // The line that tells the user how the disk was read.
-  std::string note() const;
+  // The note that tells the user how the disk was read.
+  Message note() const;
 };
 
 // The standard geometry a volume names by the first byte of the FAT where

@@ -11,7 +11,7 @@ std::string destination_prefix(const std::string& destination);
 
 // Copies `pattern` of an image directory to the destination prefix, with the
 // cursor hidden; a failure to write is remembered in the session.
-void copy_out(Session& session, std::string_view pattern, Cluster dir_cluster, const std::string& prefix);
+void copy_out(Session& session, std::string_view pattern, DirectoryId dir, const std::string& prefix);
 
 // -e: the whole image, from its root, to the -e destination (in its
 // sub-directory `subdir`, "N/" or empty); then close it.

@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/interrupt.h"
-#include "image/dir_walk.h"
 #include "extract/entry_match.h"
-#include "image/file_damage.h"
+#include "host/interrupt.h"
+#include "image/file_system.h"
 #include "shell/command.h"
 
 namespace brv {
@@ -71,7 +70,7 @@ class PagedPrinter {
 
   void note(FileDamage damage) {
     if (!at_line_start_) bytes("\n");
-    bytes("-- " + std::string(damage_text(damage)) + " --\n");
+    bytes("-- " + note_text(damage_message(damage)) + " --\n");
   }
 
   // A last line without a line end is ended first: the pause would follow
@@ -96,41 +95,44 @@ class PagedPrinter {
   bool at_line_start_ = true;
 };
 
-// The most bytes of clusters that follow each other on the disk read at once.
-constexpr std::uint32_t kRunBytes = 64 * 1024;
+// cat reads and shows a run in pieces of this size: each piece is read,
+// converted for the terminal and written while it stays in the processor's
+// cache, where a whole run at once takes twice the time and memory.
+constexpr std::size_t kShownBytes = 64 * 1024;
 
-void show_file(const ImageState& image, const DirEntry& e, PagedPrinter& out) {
-  // Shows what the image holds of the file: the display ends early, with
-  // a note, where the chain ends or the image file does; a file some of
-  // whose sectors were stored with read errors is shown whole, then noted.
-  std::uint32_t remaining = e.size;
-  bool read_error = false;
-  const auto chain = image.file_chain(e);
-  const std::uint32_t cluster_size = image.geometry().cluster_size();
-  const std::uint32_t run_limit = std::max<std::uint32_t>(1, kRunBytes / std::max<std::uint32_t>(1, cluster_size));
-  std::size_t at = 0;
-  while (at < chain->size() && remaining > 0) {
-    if (interrupting_signal() != 0) return;
-    // Clusters that follow each other on the disk, as many as the file still needs.
-    std::uint32_t count = 0;
-    std::uint32_t wanted = 0;
-    while (at + count < chain->size() && count < run_limit && wanted < remaining &&
-           (count == 0 || (*chain)[at + count] == (*chain)[at] + count)) {
-      if (image.cluster_has_read_error((*chain)[at + count])) read_error = true;
-      wanted += std::min(remaining - wanted, cluster_size);
-      ++count;
-    }
-    const Block block = image.clusters_block((*chain)[at], count);
-    const std::size_t present = std::min<std::size_t>(wanted, block.bytes.size());
-    out.bytes({reinterpret_cast<const char*>(block.bytes.data()), present});
-    if (present < wanted) {
+// Shows the bytes of `run` the image holds, piece by piece; false when it
+// stops early: the image lacks the rest, or an interrupt came.
+bool show_run(const Volume& volume, const FileRun& run, std::vector<std::uint8_t>& piece, PagedPrinter& out) {
+  for (std::uint64_t at = 0; at < run.length;) {
+    if (interrupting_signal() != 0) return false;
+    const std::uint64_t wanted = std::min<std::uint64_t>(kShownBytes, run.length - at);
+    piece.resize(static_cast<std::size_t>(at < run.held ? std::min(wanted, run.held - at) : 0));
+    const std::size_t got = volume.read(run.volume_offset + at, piece);
+    out.bytes({reinterpret_cast<const char*>(piece.data()), got});
+    if (got < wanted) {
       out.note(FileDamage::not_in_image);
-      return;
+      return false;
     }
-    remaining -= wanted;
-    at += count;
+    at += wanted;
   }
-  if (remaining > 0) {
+  return true;
+}
+
+// Shows what the image holds of the file, run by run: the display ends
+// early, with a note, where its allocation ends or the image does; a file
+// some of whose sectors were stored with read errors is shown whole, then
+// noted.
+void show_file(const FileSystem& fs, const FileEntry& e, PagedPrinter& out) {
+  const auto runs = fs.file_runs(e);
+  std::vector<std::uint8_t> piece;
+  std::uint64_t shown = 0;
+  bool read_error = false;
+  while (const std::optional<FileRun> run = runs->next()) {
+    read_error = read_error || run->read_error;
+    if (!show_run(fs.volume(), *run, piece, out)) return;
+    shown += run->length;
+  }
+  if (shown < e.size) {
     out.note(FileDamage::chain_short);
   } else if (read_error) {
     out.note(FileDamage::read_error);
@@ -149,11 +151,11 @@ CommandOutcome command_cat(Session& session, const TypedLine& line) {
     explicit HeldFlushes(Console& c) : console(c) { console.hold_flushes(true); }
     ~HeldFlushes() { console.hold_flushes(false); }
   } held(session.console);
-  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
-    const std::string name = e.dotted_name();
-    if (!entry_matches(e, name, pattern) || e.is_directory()) return WalkStep::next;
+  session.file_system->walk(session.cwd.directory(), [&](const FileEntry& e) {
+    const std::string name = e.short_name.up_to_spaces_with_dot();
+    if (!entry_matches(e, name, pattern) || e.is_directory) return WalkStep::next;
     out.heading(name);
-    show_file(session.image, e, out);
+    show_file(*session.file_system, e, out);
     out.end_of_file();
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });

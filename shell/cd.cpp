@@ -1,19 +1,18 @@
 #include <algorithm>
 #include <optional>
 
-#include "image/dir_walk.h"
 #include "extract/entry_match.h"
+#include "image/file_system.h"
 #include "shell/command.h"
 
 namespace brv {
 namespace {
 
-// The entry as a name for the prefix search: its bytes up to the first zero
-// (the name area, then the attribute and what follows it).
-std::string_view entry_bytes(const DirEntry& e) {
-  const auto* begin = reinterpret_cast<const char*>(e.bytes.data());
-  const auto zero = std::find(e.bytes.begin(), e.bytes.end(), std::uint8_t{0});
-  return {begin, static_cast<std::size_t>(zero - e.bytes.begin())};
+// The entry as a name for the prefix search: its stored bytes up to the
+// first zero (on FAT the name area, then the attribute and what follows it).
+std::string entry_bytes(const FileEntry& e) {
+  const auto zero = std::find(e.stored.begin(), e.stored.end(), std::uint8_t{0});
+  return std::string(e.stored.begin(), zero);
 }
 
 bool names_parent(std::string_view argument) {
@@ -34,9 +33,9 @@ CommandOutcome command_cd(Session& session, const TypedLine& line) {
   }
 
   const std::string pattern = argument + "*";
-  std::optional<DirEntry> found;
-  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
-    if (e.is_directory() && entry_matches(e, entry_bytes(e), pattern)) {
+  std::optional<FileEntry> found;
+  session.file_system->walk(session.cwd.directory(), [&](const FileEntry& e) {
+    if (e.is_directory && entry_matches(e, entry_bytes(e), pattern)) {
       found = e;
       return WalkStep::stop;
     }
@@ -44,12 +43,12 @@ CommandOutcome command_cd(Session& session, const TypedLine& line) {
   });
   if (!found) return CommandOutcome::prompt;
 
-  std::string name = found->stored_name();
+  std::string name = found->short_name.without_trailing_spaces();
   if (name == ".") return CommandOutcome::prompt;
   if (name == "..") {
     session.cwd.leave();
   } else {
-    session.cwd.enter(session.image.first_cluster(*found), std::move(name));
+    session.cwd.enter(found->directory, std::move(name));
   }
   return CommandOutcome::prompt;
 }

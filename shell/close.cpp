@@ -3,7 +3,7 @@
 namespace brv {
 
 CommandOutcome command_close(Session& session, const TypedLine&) {
-  session.image.close();
+  session.file_system.reset();
   return CommandOutcome::close;
 }
 

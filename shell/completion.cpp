@@ -8,7 +8,7 @@
 #include "console/codec.h"
 #include "host/file_search.h"
 #include "host/home_path.h"
-#include "image/dir_walk.h"
+#include "image/file_system.h"
 #include "match/match_pattern.h"
 
 namespace brv {
@@ -40,20 +40,20 @@ bool typeable(std::string_view cp932) {
   });
 }
 
-std::string name_field(const DirEntry& e) {
-  std::string field(e.name.begin(), e.name.end());
+std::string name_field(const FileEntry& e) {
+  std::string field = e.short_name.name;
   field.erase(field.find_last_not_of(' ') + 1);
   return field;
 }
 
-std::string form_of(const DirEntry& e, Form form) {
+std::string form_of(const FileEntry& e, Form form) {
   switch (form) {
     case Form::name_field:
       return name_field(e);
     case Form::dotted:
-      return e.dotted_name();
+      return e.short_name.up_to_spaces_with_dot();
     case Form::copied:
-      return e.copy_name();
+      return e.short_name.up_to_spaces();
   }
   return {};
 }
@@ -68,11 +68,11 @@ Completion image_names(Session& session, std::string_view before, std::size_t wo
                        Form form) {
   Completion found;
   found.word_start = word_start;
-  if (!session.image.is_open()) return found;
+  if (!session.file_system) return found;
   const std::string pattern = session.console.to_image(before.substr(word_start)) + "*";
-  walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
-    if (e.is_volume() || e.is_dot_entry()) return WalkStep::next;
-    if (names == Names::directories && !e.is_directory()) return WalkStep::next;
+  session.file_system->walk(session.cwd.directory(), [&](const FileEntry& e) {
+    if (e.is_volume_label || e.is_dot_entry) return WalkStep::next;
+    if (names == Names::directories && !e.is_directory) return WalkStep::next;
     std::vector<std::string> forms = {form_of(e, form)};
     if (!e.long_name.empty()) {
       if (const std::optional<std::string> long_form = utf16_to_cp932(e.long_name)) forms.push_back(*long_form);

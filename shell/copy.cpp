@@ -26,7 +26,7 @@ CommandOutcome command_copy(Session& session, const TypedLine& line) {
     after = line.typed.find_first_not_of(' ', after);
     if (after != std::string::npos) destination = word_at(line.typed, after);
   }
-  copy_out(session, pattern, session.cwd.cluster(), destination_prefix(expand_home(destination)));
+  copy_out(session, pattern, session.cwd.directory(), destination_prefix(expand_home(destination)));
   return CommandOutcome::prompt;
 }
 

@@ -1,13 +1,11 @@
 #include "shell/current_dir.h"
 
-#include "image/image_state.h"
-
 namespace brv {
 
 void CurrentDirectory::set_no_file() {
   has_image_ = false;
   image_path_.clear();
-  levels_.assign(1, Level{kRootCluster, {}});
+  levels_.assign(1, Level{kRootDirectory, {}});
 }
 
 void CurrentDirectory::set_image(std::string path) {
@@ -16,8 +14,8 @@ void CurrentDirectory::set_image(std::string path) {
   image_path_ = std::move(path);
 }
 
-void CurrentDirectory::enter(Cluster cluster, std::string name) {
-  levels_.push_back(Level{cluster, std::move(name)});
+void CurrentDirectory::enter(DirectoryId dir, std::string name) {
+  levels_.push_back(Level{dir, std::move(name)});
 }
 
 void CurrentDirectory::leave() {

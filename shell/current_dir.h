@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "image/cluster.h"
+#include "image/file_system.h"
 
 namespace brv {
 
 // Where the prompt stands: the image, and the directories entered inside it,
-// each with its first cluster and its stored name. The last one is the
+// each with its identity in the file system and its stored name. The last one is the
 // directory the commands read, and the names make the prompt, so the two
 // never disagree. Keeping the names apart means leaving drops exactly one,
 // even one whose trail byte is 0x5C ('ソ' is 0x83 0x5C), and never cuts
@@ -20,11 +20,11 @@ class CurrentDirectory {
   void set_no_file();
   // The root of a newly opened image.
   void set_image(std::string path);
-  void enter(Cluster cluster, std::string name);
+  void enter(DirectoryId dir, std::string name);
   // Back to the directory entered before the last one, by the record kept
   // here, not by any ".." entry of the image; at the root, nothing.
   void leave();
-  Cluster cluster() const { return levels_.back().cluster; }
+  DirectoryId directory() const { return levels_.back().dir; }
   // The image as the host names it; empty when none is open.
   const std::string& image_path() const { return image_path_; }
 
@@ -34,7 +34,7 @@ class CurrentDirectory {
 
  private:
   struct Level {
-    Cluster cluster;
+    DirectoryId dir;
     std::string name;
   };
   bool has_image_ = false;

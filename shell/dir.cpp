@@ -1,8 +1,7 @@
 #include <cstdint>
 
 #include "host/interrupt.h"
-#include "image/dir_walk.h"
-#include "image/file_damage.h"
+#include "image/file_system.h"
 #include "match/match_pattern.h"
 #include "shell/command.h"
 
@@ -12,11 +11,11 @@ namespace {
 constexpr unsigned kPageEntries = 20;
 
 // The line of an entry after its name and extension fields, up to the time.
-std::string entry_rest(const DirEntry& e) {
+std::string entry_rest(const FileEntry& e) {
   std::string line;
-  if (e.is_directory()) {
+  if (e.is_directory) {
     line += " <DIR>    ";
-  } else if (e.is_volume()) {
+  } else if (e.is_volume_label) {
     line += " <VOL>    ";
   } else {
     line += format_text(" %8lu ", static_cast<unsigned long>(e.size));
@@ -36,11 +35,9 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
   unsigned count = 0;
   std::uint64_t total = 0;
   Console& console = session.console;
-  const FileDamage damage = walk_directory(session.image, session.cwd.cluster(), [&](const DirEntry& e) {
+  const FileDamage damage = session.file_system->walk(session.cwd.directory(), [&](const FileEntry& e) {
     ++count;
-    std::string name(e.name.begin(), e.name.end());
-    name.push_back(' ');
-    name.append(e.extension.begin(), e.extension.end());
+    const std::string name = e.short_name.name + ' ' + e.short_name.extension;
     console.print_name(name);
     console.print(entry_rest(e));
     if (!e.long_name.empty()) {
@@ -48,11 +45,11 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
       console.print_long_name(e.long_name);
     }
     console.print("\n");
-    if (!e.is_directory() && !e.is_volume()) total += e.size;
+    if (!e.is_directory && !e.is_volume_label) total += e.size;
     if (paging && count % kPageEntries == 0) console.pause_for_key();
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });
-  if (damage != FileDamage::none) console.print("-- " + std::string(damage_text(damage)) + " --\n");
+  if (damage != FileDamage::none) console.print("-- " + note_text(damage_message(damage)) + " --\n");
   console.print_text(format_text(console.text(TextId::dir_trailer).data(), count, static_cast<unsigned long long>(total)));
   return CommandOutcome::prompt;
 }

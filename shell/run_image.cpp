@@ -62,7 +62,7 @@ RunOutcome run_prompt(Session& session) {
     if (!typed) {
       // The end of input acts as `end`.
       if (console.input_is_terminal()) console.print("\n");
-      session.image.close();
+      session.file_system.reset();
       return RunOutcome::ended;
     }
     TypedLine line{*typed, console.to_image(*typed)};
@@ -73,7 +73,7 @@ RunOutcome run_prompt(Session& session) {
     switch (command->handler(session, line)) {
       case CommandOutcome::prompt:
         if (interrupting_signal() != 0 && !stopped_by_ctrl_c(console)) {
-          session.image.close();
+          session.file_system.reset();
           return RunOutcome::ended;
         }
         break;

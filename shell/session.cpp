@@ -1,6 +1,6 @@
 #include "shell/session.h"
 
-#include "image/open_image.h"
+#include "image/file_system.h"
 
 namespace brv {
 namespace {
@@ -11,9 +11,9 @@ constexpr const char* kReport =
 // A PC-98 table keeps 16 bytes of name.
 constexpr std::size_t kNameColumns = 16;
 
-void print_geometry_report(Console& console, const DiskGeometry& g) {
-  console.printf(kReport, g.bytes_per_sector, g.sectors_per_cluster, g.reserved_sectors, g.fat_count,
-                 g.sectors_per_fat, g.root_entries);
+void print_geometry_report(Console& console, const GeometryReport& g) {
+  console.printf(kReport, g.sector_size, g.cluster_size, g.fat_location, g.fat_copies, g.fat_size,
+                 g.max_root_files);
   console.print_text(console.text(TextId::report_help_hint));
 }
 
@@ -82,8 +82,8 @@ VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::
     console.print("not a FAT volume (" + one.found.type + "): skipped\n");
     return VolumeChoice::skipped;
   }
-  ImageOpen opened = open_image(one.found.volume, session.options.opt_force_2hd);
-  if (opened.refusal == OpenRefusal::not_fat) {
+  Result<std::unique_ptr<FileSystem>> opened = open_file_system(one.found.volume, session.options.opt_force_2hd);
+  if (!opened && opened.error().id == MessageId::no_file_system) {
     console.print_host_name(image.path);
     if (one.scheme == PartitionScheme::none) {
       console.print(": not a FAT disk image\n");
@@ -92,13 +92,13 @@ VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::
     }
     return VolumeChoice::failed;
   }
-  if (!opened.image) {
+  if (!opened) {
     console.print_line("error");
     return VolumeChoice::failed;
   }
-  session.image = std::move(*opened.image);
-  print_geometry_report(console, session.image.geometry());
-  if (!opened.note.empty()) console.print_text_line(opened.note);
+  session.file_system = std::move(*opened);
+  print_geometry_report(console, session.file_system->geometry_report());
+  if (const auto note = session.file_system->opening_note()) console.print_text_line(note_text(*note));
   const DiskInImage& disk = image.disk_of(one);
   if (!disk.description.empty()) console.print_text_line(disk.description);
   if (!disk.note.empty()) console.print_text_line(disk.note);
@@ -109,7 +109,7 @@ VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::
 
 std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::string& path) {
   Console& console = session.console;
-  session.image.close();
+  session.file_system.reset();
   session.cwd.set_no_file();
   session.opened.reset();
   auto opened_file = session.host.open(path);
@@ -122,7 +122,7 @@ std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::
   }
   Result<OpenedImage> read =
       open_image_file(std::move(opened_file).value(), path, DiskOptions{session.options.opt_force_dcu},
-                      [](const Volume& v) { return holds_fat_volume(v); });
+                      [](const Volume& v) { return holds_boot_sector(v); });
   if (!read) {
     console.print_line("error");
     session.had_failure = true;
@@ -136,7 +136,7 @@ std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::
 
 VolumeChoice choose_volume(Session& session, std::shared_ptr<const OpenedImage> image, std::size_t index,
                            bool list_table) {
-  session.image.close();
+  session.file_system.reset();
   session.cwd.set_no_file();
   session.opened = std::move(image);
   const VolumeChoice choice = choose_and_report(session, *session.opened, index, list_table);
@@ -156,7 +156,7 @@ std::size_t chosen_volume(const Session& session) {
 }
 
 bool require_open_image(Session& session) {
-  if (session.image.is_open()) return true;
+  if (session.file_system) return true;
   session.console.print_line("Please open file\n");
   return false;
 }

@@ -1,11 +1,12 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "console/console.h"
 #include "disk/opened_image.h"
 #include "extract/extract_files.h"
 #include "host/host.h"
-#include "image/image_state.h"
+#include "image/file_system.h"
 #include "shell/current_dir.h"
 #include "shell/session_options.h"
 
@@ -21,7 +22,9 @@ struct Session {
   Host& host;
   // The image file that the open volume (or the last one chosen) is of.
   std::shared_ptr<const OpenedImage> opened;
-  ImageState image;
+  // The file system of the volume open at the prompt; none before the
+  // first and after `close`.
+  std::unique_ptr<FileSystem> file_system;
   CurrentDirectory cwd;
   // Set when an image could not be opened or a file could not be written.
   bool had_failure = false;

@@ -19,7 +19,7 @@
 #include "disk/detect.h"
 #include "disk/volume.h"
 #include "image/dir_walk.h"
-#include "image/open_image.h"
+#include "image/open_fat_volume.h"
 #include "tests/support/dcu_builder.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
@@ -139,13 +139,13 @@ TEST(DcuImage, UsedTracksOnlyKeepsLaterTracksInPlace) {
   ASSERT_LT(file.size(), kHeader + 20 * kDcu2hdTrackBytes);
 
   const DiskInImage got = open_as(file, "USED.IMG");
-  ImageOpen opened = open_image(Volume::whole(got.disk), false);
-  ASSERT_TRUE(opened.image);
-  EXPECT_TRUE(opened.note.empty());
-  const ImageState& image = *opened.image;
+  Result<FatFileSystem> opened = open_fat_volume(Volume::whole(got.disk), false);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(opened->opening_note());
+  const ImageState& image = opened->fat();
   std::vector<std::string> names;
   walk_directory(image, 0, [&](const DirEntry& e) {
-    names.push_back(e.dotted_name());
+    names.push_back(e.short_name.up_to_spaces_with_dot());
     return WalkStep::next;
   });
   EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT"}));

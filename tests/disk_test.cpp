@@ -225,7 +225,7 @@ TEST(ImageFileShrinks, PromptReadsWhatIsLeft) {
   Options options;
   Session session(options, console, host);
   open_new_image(session, path, 0);
-  ASSERT_TRUE(session.image.is_open());
+  ASSERT_TRUE(session.file_system);
 
   // Half of the file's five clusters stay.
   const std::uint64_t cut = disk.cluster_offset(2) + 2500;

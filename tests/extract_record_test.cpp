@@ -37,9 +37,9 @@ Copied copy_all(std::vector<std::uint8_t> disk, MemoryTree tree = {}, Existing e
   StringSink out;
   ScriptInput in;
   Console console(out, in, true);
-  const ImageState image = image_from(std::move(disk));
+  const FatFileSystem fs = fs_from(std::move(disk));
   auto dest = memory_destination(c.tree, "./", existing);
-  c.ok = extract_files(image, console, "*", kRootCluster, *dest, c.record, "A.IMG");
+  c.ok = extract_files(fs, console, "*", kRootDirectory, *dest, c.record, "A.IMG");
   console.finish();
   c.out = out.text;
   return c;
@@ -300,8 +300,8 @@ CutShort copy_cut_short(bool interrupt) {
   StringSink out;
   ScriptInput in;
   Console console(out, in, true);
-  const ImageState image = image_from(disk.image());
-  c.ok = extract_files(image, console, "*", kRootCluster, dest, c.record, "A.IMG");
+  const FatFileSystem fs = fs_from(disk.image());
+  c.ok = extract_files(fs, console, "*", kRootDirectory, dest, c.record, "A.IMG");
   clear_interrupt();
   console.finish();
   c.out = out.text;

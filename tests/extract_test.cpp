@@ -12,6 +12,7 @@
 #include "extract/extract_files.h"
 #include "console/spinner.h"
 #include "extract/copy_run.h"
+#include "image/fat_file_runs.h"
 #include "image/image_state.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
@@ -34,13 +35,13 @@ std::string rep(std::string_view piece, int times) {
 // One extraction into the in-memory host tree.
 struct Extraction {
   explicit Extraction(std::vector<std::uint8_t> disk, bool sjis_terminal = true, bool on_terminal = false)
-      : console(out, in, sjis_terminal), image(image_from(std::move(disk))) {
+      : console(out, in, sjis_terminal), fs(fs_from(std::move(disk))) {
     out.terminal = on_terminal;
   }
 
   bool copy(std::string_view pattern = "*", std::uint16_t dir = kRootCluster, const std::string& prefix = "./") {
     auto dest = memory_destination(tree, prefix);
-    const bool ok = extract_files(image, console, pattern, dir, *dest);
+    const bool ok = extract_files(fs, console, pattern, DirectoryId{dir}, *dest);
     console.finish();
     return ok;
   }
@@ -63,7 +64,7 @@ struct Extraction {
   StringSink out;
   ScriptInput in;
   Console console;
-  ImageState image;
+  FatFileSystem fs;
   MemoryTree tree;
 };
 
@@ -264,7 +265,7 @@ TEST(Spinner, RunsFollowTheClusterSizeOfEachGeometry) {
 }
 
 // ---------------------------------------------------------------------------
-// copy_run on its own
+// A chain's runs (image/fat_file_runs.h), each copied by copy_run
 
 // A host file in memory that counts the calls that wrote it.
 struct RunFile : HostFile {
@@ -289,26 +290,46 @@ struct RunFile : HostFile {
   int calls = 0;
 };
 
+// What the runs of a piece of a chain did.
+struct ChainCopy {
+  std::uint32_t clusters = 0;  // clusters of the chain the runs took
+  bool beyond_image = false;
+  bool written = true;
+};
+
 struct RunDisk {
-  RunDisk() {
+  RunDisk() { out.terminal = true; }
+  // Ten clusters, 'A' to 'J', one after another on the disk.
+  static std::vector<Cluster> fill(FatBuilder& disk) {
+    std::vector<Cluster> clusters;
     for (int k = 0; k < 10; ++k) {
       const std::uint16_t c = disk.allocate(1);
       disk.write_cluster(c, std::string(kClusters2hd, static_cast<char>('A' + k)));
-      chain.push_back(c);
+      clusters.push_back(c);
     }
-    image = image_from(disk.image());
-    out.terminal = true;
+    return clusters;
   }
-  // Copies a run to `file` and moves the spinner by the clusters it took.
-  RunCopy copy(const ImageState& from, std::span<const Cluster> of, std::uint32_t first, std::uint32_t count,
-               int& counter, RunFile& file) {
-    const RunCopy r = copy_run(from, of, first, count, std::uint64_t{count} * kClusters2hd, file, 0);
+  // Copies `count` clusters of `of` from position `first` to `file`, run by
+  // run, and moves the spinner by the clusters they took.
+  ChainCopy copy(const ImageState& from, std::span<const Cluster> of, std::uint32_t first, std::uint32_t count,
+                 int& counter, RunFile& file) {
+    ChainCopy r;
+    FatFileRuns runs(from, std::make_shared<const std::vector<Cluster>>(of.begin(), of.end()),
+                     std::uint64_t{count} * kClusters2hd, first);
+    std::uint64_t offset = 0;
+    while (const std::optional<FileRun> run = runs.next()) {
+      const RunCopy c = copy_run(from.volume(), *run, file, offset);
+      r.clusters += run->units;
+      r.beyond_image = r.beyond_image || c.beyond_image;
+      r.written = r.written && c.written;
+      offset += run->length;
+    }
     spinner_steps(console, counter, r.clusters);
     return r;
   }
   FatBuilder disk;
-  std::vector<Cluster> chain;
-  ImageState image;
+  std::vector<Cluster> chain = fill(disk);
+  ImageState image = image_from(disk.image());
   StringSink out;
   ScriptInput in;
   Console console{out, in, true};
@@ -318,7 +339,7 @@ TEST(SpinnerCopyRun, CountZeroCopiesAndPrintsNothing) {
   RunDisk d;
   RunFile file(kClusters2hd);
   int counter = 7;
-  const RunCopy r = d.copy(d.image, d.chain, 0, 0, counter, file);
+  const ChainCopy r = d.copy(d.image, d.chain, 0, 0, counter, file);
   EXPECT_EQ(r.clusters, 0u);
   EXPECT_EQ(counter, 7);
   EXPECT_TRUE(d.out.text.empty());
@@ -331,7 +352,7 @@ TEST(SpinnerCopyRun, ShortChainWritesOnlyWhatItHas) {
   const std::vector<Cluster> three(d.chain.begin(), d.chain.begin() + 3);
   RunFile file(10 * kClusters2hd);
   int counter = 0;
-  const RunCopy r = d.copy(d.image, three, 0, 10, counter, file);
+  const ChainCopy r = d.copy(d.image, three, 0, 10, counter, file);
   EXPECT_EQ(r.clusters, 3u);
   EXPECT_FALSE(r.beyond_image);
   EXPECT_TRUE(r.written);
@@ -347,7 +368,7 @@ TEST(SpinnerCopyRun, FirstIndexBeyondTheChainCopiesNothing) {
   RunDisk d;
   RunFile file;
   int counter = 3;
-  const RunCopy r = d.copy(d.image, d.chain, 10, 4, counter, file);
+  const ChainCopy r = d.copy(d.image, d.chain, 10, 4, counter, file);
   EXPECT_EQ(r.clusters, 0u);
   EXPECT_EQ(counter, 3);
   EXPECT_TRUE(d.out.text.empty());
@@ -358,7 +379,7 @@ TEST(SpinnerCopyRun, StartsAtTheGivenChainPosition) {
   RunDisk d;
   RunFile file;
   int counter = 0;
-  const RunCopy r = d.copy(d.image, d.chain, 4, 2, counter, file);
+  const ChainCopy r = d.copy(d.image, d.chain, 4, 2, counter, file);
   EXPECT_EQ(r.clusters, 2u);
   ASSERT_EQ(file.bytes.size(), 2u * kClusters2hd);
   EXPECT_EQ(file.bytes.front(), 'E');
@@ -414,7 +435,7 @@ TEST(SpinnerCopyRun, ClustersPastTheImageEndStayHoles) {
   const ImageState cut_image = image_from(bytes);
   RunFile file(3 * kClusters2hd, 0);
   int counter = 0;
-  const RunCopy r = d.copy(cut_image, d.chain, 0, 3, counter, file);
+  const ChainCopy r = d.copy(cut_image, d.chain, 0, 3, counter, file);
   EXPECT_EQ(r.clusters, 3u);
   EXPECT_TRUE(r.beyond_image);
   EXPECT_EQ(d.out.text, spinner_for(3));

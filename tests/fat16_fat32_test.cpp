@@ -23,7 +23,7 @@
 #include "host/image_file.h"
 #include "image/dir_walk.h"
 #include "image/fat_table.h"
-#include "image/open_image.h"
+#include "image/open_fat_volume.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
@@ -51,7 +51,9 @@ Volume volume_of(Bytes bytes) {
 }
 
 std::optional<ImageState> open_bytes(Bytes bytes) {
-  return std::move(open_image(volume_of(std::move(bytes)), false).image);
+  Result<FatFileSystem> opened = open_fat_volume(volume_of(std::move(bytes)), false);
+  if (!opened) return std::nullopt;
+  return opened->fat();
 }
 
 const char* width_name(FatWidth w) {
@@ -350,7 +352,7 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
     std::vector<std::string> names;
     std::optional<DirEntry> first_file;
     const FileDamage damage = walk_directory(*image, kRootCluster, [&](const DirEntry& e) {
-      names.push_back(e.copy_name());
+      names.push_back(e.short_name.up_to_spaces());
       if (!first_file && !e.is_directory() && !e.is_volume()) first_file = e;
       return names.size() > 1000 ? WalkStep::stop : WalkStep::next;
     });
@@ -367,7 +369,7 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
     StringSink out;
     ScriptInput in;
     Console console(out, in, false);
-    extract_files(*image, console, "*", kRootCluster, *dest);
+    extract_files(FatFileSystem(*image), console, "*", kRootDirectory, *dest);
     console.finish();
   }
 }
@@ -386,7 +388,7 @@ TEST(FatWidths, WalksStopAtWhatTheEntryCanHold) {
   ASSERT_TRUE(image);
   std::optional<DirEntry> tail;
   walk_directory(*image, kRootCluster, [&](const DirEntry& e) {
-    if (e.copy_name() == "TAIL.DAT") tail = e;
+    if (e.short_name.up_to_spaces() == "TAIL.DAT") tail = e;
     return WalkStep::next;
   });
   ASSERT_TRUE(tail);
@@ -411,7 +413,7 @@ TEST(FatWidths, DotDotAndTheFat32RootCluster) {
   ASSERT_TRUE(image);
   std::vector<Cluster> dotdot;
   walk_directory(*image, sub, [&](const DirEntry& e) {
-    if (e.copy_name() == "..") dotdot.push_back(image->first_cluster(e));
+    if (e.short_name.up_to_spaces() == "..") dotdot.push_back(image->first_cluster(e));
     return WalkStep::next;
   });
   EXPECT_EQ(dotdot, std::vector<Cluster>{kRootCluster});
@@ -421,7 +423,7 @@ TEST(FatWidths, DotDotAndTheFat32RootCluster) {
   StringSink out;
   ScriptInput in;
   Console console(out, in, false);
-  EXPECT_TRUE(extract_files(*image, console, "*", kRootCluster, *dest));
+  EXPECT_TRUE(extract_files(FatFileSystem(*image), console, "*", kRootDirectory, *dest));
   console.finish();
   EXPECT_EQ(tree.files.count("./SUB/IN.TXT"), 1u);
   EXPECT_EQ(tree.dirs.count("./SUB/ROOT"), 0u);

@@ -136,10 +136,10 @@ Extracted extract_to(std::vector<std::uint8_t> disk, const std::string& prefix, 
   StringSink out;
   ScriptInput in;
   Console console(out, in, true);
-  const ImageState image = image_from(std::move(disk));
+  const FatFileSystem fs = fs_from(std::move(disk));
   auto dest = open_posix_destination(prefix, convert);
   Extracted r;
-  r.ok = extract_files(image, console, pattern, dir, *dest);
+  r.ok = extract_files(fs, console, pattern, DirectoryId{dir}, *dest);
   console.finish();
   r.out = out.text;
   return r;

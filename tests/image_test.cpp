@@ -14,6 +14,7 @@
 #include "image/dir_walk.h"
 #include "image/fat_table.h"
 #include "image/geometry.h"
+#include "image/fat_file_system.h"
 #include "image/image_state.h"
 #include "disk/dcu.h"
 #include "driver/options.h"
@@ -50,8 +51,11 @@ struct ImageRig {
     options.opt_force_dcu = forced.force_dcu;
     out.text.clear();
     open_new_image(session, path, 0);
-    return image.is_open();
+    return is_open();
   }
+  bool is_open() const { return session.file_system != nullptr; }
+  // The open FAT behind the session's file system.
+  const ImageState& image() const { return dynamic_cast<const FatFileSystem&>(*session.file_system).fat(); }
 
   StringSink out;
   ScriptInput in;
@@ -59,13 +63,12 @@ struct ImageRig {
   FakeHost host;
   Options options;
   Session session{options, console, host};
-  ImageState& image = session.image;
 };
 
 std::vector<std::string> walk_names(const ImageState& image, std::uint16_t dir) {
   std::vector<std::string> names;
   walk_directory(image, dir, [&](const DirEntry& e) {
-    names.push_back(e.dotted_name());
+    names.push_back(e.short_name.up_to_spaces_with_dot());
     return names.size() > 5000 ? WalkStep::stop : WalkStep::next;
   });
   return names;
@@ -244,9 +247,9 @@ TEST(ImageOpen, DcuHeaderIsSkipped) {
     ImageRig rig;
     ASSERT_TRUE(rig.open(c.path, c.dcu_bytes ? dcu : plain, c.forced));
     EXPECT_EQ(rig.out.text, (c.dcu ? kDcuNote : "") + geometry_report(1024, 1, 1, 2, 2, 192));
-    EXPECT_TRUE(rig.image.is_open());
-    EXPECT_EQ(walk_names(rig.image, 0), std::vector<std::string>{"README.TXT"});
-    const auto block = rig.image.read_block(2, 0);
+    EXPECT_TRUE(rig.is_open());
+    EXPECT_EQ(walk_names(rig.image(), 0), std::vector<std::string>{"README.TXT"});
+    const auto block = rig.image().read_block(2, 0);
     ASSERT_TRUE(block);
     EXPECT_EQ(text_of(std::span(block->bytes).subspan(0, 5)), "hello");
   }
@@ -285,7 +288,7 @@ TEST(ImageOpen, Forced2hdOverDamagedBootSector) {
     EXPECT_EQ(rig.open("DISK.IMG", row.bytes, {row.force_2hd, false}), opens);
     EXPECT_EQ(rig.out.text, row.out);
     if (opens) {
-      EXPECT_EQ(walk_names(rig.image, 0), std::vector<std::string>{"README.TXT"});
+      EXPECT_EQ(walk_names(rig.image(), 0), std::vector<std::string>{"README.TXT"});
     }
   }
 }
@@ -319,7 +322,7 @@ TEST(ImageOpen, SectorSizeMustBeAMultipleOf512) {
     FatBuilder good;
     ASSERT_TRUE(rig.open("GOOD.IMG", good.image()));
     EXPECT_EQ(rig.open(c.path, bytes), c.opens);
-    EXPECT_EQ(rig.image.is_open(), c.opens);
+    EXPECT_EQ(rig.is_open(), c.opens);
     const std::string note = dcu ? kDcuNote : "";
     EXPECT_EQ(rig.out.text, note + (c.opens ? geometry_report(c.bps, 1, 1, 2, 1, 16) : "error\n"));
   }
@@ -353,18 +356,18 @@ TEST(ImageOpen, EmptyAndShortFiles) {
     ImageRig rig;
     EXPECT_FALSE(rig.open(c.path, c.bytes));
     EXPECT_EQ(rig.out.text, c.out + c.path + ": not a FAT disk image\n");
-    EXPECT_FALSE(rig.image.is_open());
+    EXPECT_FALSE(rig.is_open());
 
     ASSERT_TRUE(rig.open(c.path, c.bytes, {true, false}));
     EXPECT_EQ(rig.out.text, c.out + geometry_report(1024, 1, 1, 2, 2, 192));
     for (const std::uint16_t cluster : {std::uint16_t{0}, std::uint16_t{2}}) {
-      const auto block = rig.image.read_block(cluster, 0);
+      const auto block = rig.image().read_block(cluster, 0);
       ASSERT_TRUE(block) << cluster;
       EXPECT_EQ(block->size, 1024u) << cluster;
       EXPECT_TRUE(block->bytes.empty()) << cluster;
     }
-    EXPECT_FALSE(rig.image.read_block(0, 6));
-    EXPECT_TRUE(walk_names(rig.image, 0).empty());
+    EXPECT_FALSE(rig.image().read_block(0, 6));
+    EXPECT_TRUE(walk_names(rig.image(), 0).empty());
   }
 }
 
@@ -375,7 +378,7 @@ TEST(ImageOpen, MissingFileIsReportedAndLeavesNoImageOpen) {
   rig.out.text.clear();
   EXPECT_FALSE(rig.open_path("NOPE.DCU"));
   EXPECT_EQ(rig.out.text, "can't open NOPE.DCU\n");
-  EXPECT_FALSE(rig.image.is_open());
+  EXPECT_FALSE(rig.is_open());
 }
 
 // The report prints the six values in its own order: the FAT size comes
@@ -429,14 +432,14 @@ TEST(RootBlock, OneBlockPerRootSector) {
     ASSERT_TRUE(rig.open("D.IMG", disk.image()));
     for (const std::uint16_t cluster : {std::uint16_t{0}, std::uint16_t{1}}) {
       for (std::uint32_t i = 0; i < c.blocks; ++i) {
-        const auto block = rig.image.read_block(cluster, i);
+        const auto block = rig.image().read_block(cluster, i);
         ASSERT_TRUE(block) << "cluster " << cluster << " index " << i;
         EXPECT_EQ(block->size, c.g.bytes_per_sector);
         EXPECT_EQ(block->bytes.size(), block->size);
         EXPECT_EQ(text_of(std::span(block->bytes).subspan(0, 8)), "ROOT" + std::to_string(i) + std::string(4 - std::to_string(i).size(), ' '));
       }
-      EXPECT_FALSE(rig.image.read_block(cluster, c.blocks)) << "cluster " << cluster;
-      EXPECT_FALSE(rig.image.read_block(cluster, c.blocks + 1000)) << "cluster " << cluster;
+      EXPECT_FALSE(rig.image().read_block(cluster, c.blocks)) << "cluster " << cluster;
+      EXPECT_FALSE(rig.image().read_block(cluster, c.blocks + 1000)) << "cluster " << cluster;
     }
   }
 }
@@ -537,12 +540,12 @@ TEST(Chain, EndsWhereFat12SaysItEnds) {
     ImageRig rig;
     ASSERT_TRUE(rig.open("D.IMG", disk.image()));
 
-    EXPECT_EQ(chain_blocks(rig.image, c.start), c.clusters);
-    const auto chain = rig.image.chain(c.start);
+    EXPECT_EQ(chain_blocks(rig.image(), c.start), c.clusters);
+    const auto chain = rig.image().chain(c.start);
     EXPECT_EQ(std::vector<int>(chain->begin(), chain->end()), c.clusters);
     // Blocks asked for out of order are the same blocks.
     for (std::size_t i = c.clusters.size(); i-- > 0;) {
-      const auto block = rig.image.read_block(c.start, static_cast<std::uint32_t>(i));
+      const auto block = rig.image().read_block(c.start, static_cast<std::uint32_t>(i));
       ASSERT_TRUE(block);
       EXPECT_EQ(marked_cluster(*block), c.clusters[i]);
     }
@@ -589,7 +592,7 @@ TEST(Chain, EndsAtTheLastClusterOfTheDisk) {
 
     ImageRig rig;
     ASSERT_TRUE(rig.open("A.IMG", disk.image(), {row.force_2hd, false}));
-    EXPECT_EQ(chain_blocks(rig.image, row.start), row.blocks);
+    EXPECT_EQ(chain_blocks(rig.image(), row.start), row.blocks);
   }
 }
 
@@ -598,9 +601,9 @@ TEST(Chain, NoChainStartsAtZeroOrOne) {
   disk.add_file(0, "A.TXT", "data");
   ImageRig rig;
   ASSERT_TRUE(rig.open("D.IMG", disk.image()));
-  EXPECT_TRUE(rig.image.chain(0)->empty());
-  EXPECT_TRUE(rig.image.chain(1)->empty());
-  EXPECT_EQ(rig.image.chain(2)->size(), 1u);
+  EXPECT_TRUE(rig.image().chain(0)->empty());
+  EXPECT_TRUE(rig.image().chain(1)->empty());
+  EXPECT_EQ(rig.image().chain(2)->size(), 1u);
 }
 
 // Opening another image in the same state reads that image's FAT: nothing
@@ -612,12 +615,12 @@ TEST(Chain, NextImageHasItsOwnChains) {
   second.add_file(0, "SHORT.TXT", "y");  // cluster 2 alone
   ImageRig rig;
   ASSERT_TRUE(rig.open("A.IMG", first.image()));
-  ASSERT_EQ(rig.image.chain(2)->size(), 3u);
-  ASSERT_TRUE(rig.image.read_block(2, 2));
+  ASSERT_EQ(rig.image().chain(2)->size(), 3u);
+  ASSERT_TRUE(rig.image().read_block(2, 2));
   ASSERT_TRUE(rig.open("B.IMG", second.image()));
-  EXPECT_EQ(rig.image.chain(2)->size(), 1u);
-  EXPECT_FALSE(rig.image.read_block(2, 1));
-  const auto block = rig.image.read_block(2, 0);
+  EXPECT_EQ(rig.image().chain(2)->size(), 1u);
+  EXPECT_FALSE(rig.image().read_block(2, 1));
+  const auto block = rig.image().read_block(2, 0);
   ASSERT_TRUE(block);
   EXPECT_EQ(block->bytes[0], 'y');
 }
@@ -633,8 +636,8 @@ TEST(Chain, EntriesBeyondTheFirst4096BytesOfTheFat) {
   mark_clusters(disk);
   ImageRig rig;
   ASSERT_TRUE(rig.open("D.IMG", disk.image()));
-  EXPECT_EQ(chain_blocks(rig.image, 2), (std::vector<int>{2, 2800, 2801, 2846}));
-  EXPECT_EQ(chain_blocks(rig.image, 2801), (std::vector<int>{2801, 2846}));
+  EXPECT_EQ(chain_blocks(rig.image(), 2), (std::vector<int>{2, 2800, 2801, 2846}));
+  EXPECT_EQ(chain_blocks(rig.image(), 2801), (std::vector<int>{2801, 2846}));
 }
 
 // Sectors and clusters above 2048 bytes, and clusters whose size does not
@@ -664,12 +667,12 @@ TEST(Chain, LargeSectorsAndClusters) {
 
     ImageRig rig;
     ASSERT_TRUE(rig.open("D.IMG", disk.image()));
-    EXPECT_EQ(walk_names(rig.image, 0), (std::vector<std::string>{"BIG.DAT", "SUB."}));
-    EXPECT_EQ(walk_names(rig.image, sub), (std::vector<std::string>{"..", "...", "LAST.TXT"}));
+    EXPECT_EQ(walk_names(rig.image(), 0), (std::vector<std::string>{"BIG.DAT", "SUB."}));
+    EXPECT_EQ(walk_names(rig.image(), sub), (std::vector<std::string>{"..", "...", "LAST.TXT"}));
 
     std::string read;
     for (std::uint32_t i = 0;; ++i) {
-      const auto block = rig.image.read_block(file, i);
+      const auto block = rig.image().read_block(file, i);
       if (!block || i > 3) break;
       EXPECT_EQ(block->size, cs);
       EXPECT_EQ(block->bytes.size(), block->size);
@@ -698,31 +701,31 @@ TEST(Block, TruncatedImage) {
 
     ImageRig rig;
     ASSERT_TRUE(rig.open(dcu ? "T.DCU" : "T.IMG", bytes));
-    const auto whole = rig.image.read_block(first, 0);
+    const auto whole = rig.image().read_block(first, 0);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->bytes.size(), whole->size);
     EXPECT_EQ(text_of(whole->bytes), std::string(1024, 'a'));
 
-    const auto part = rig.image.read_block(first, 1);
+    const auto part = rig.image().read_block(first, 1);
     ASSERT_TRUE(part);
     EXPECT_EQ(part->size, 1024u);
     EXPECT_LT(part->bytes.size(), part->size);
     EXPECT_EQ(text_of(part->bytes), std::string(200, 'a'));
 
-    const auto beyond = rig.image.read_block(second, 0);
+    const auto beyond = rig.image().read_block(second, 0);
     ASSERT_TRUE(beyond);
     EXPECT_EQ(beyond->size, 1024u);
     EXPECT_TRUE(beyond->bytes.empty());
-    EXPECT_FALSE(rig.image.read_block(first, 2));
+    EXPECT_FALSE(rig.image().read_block(first, 2));
 
     // Read into a buffer, the missing part is zeros, never what the buffer
     // held before.
     Bytes buffer(1024, 0xAA);
-    EXPECT_EQ(rig.image.volume().read(disk.cluster_offset(3), buffer), 200u);
+    EXPECT_EQ(rig.image().volume().read(disk.cluster_offset(3), buffer), 200u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + 200, 'a'), 200);
     EXPECT_EQ(std::count(buffer.begin() + 200, buffer.end(), 0), 824);
     buffer.assign(1024, 0xAA);
-    EXPECT_EQ(rig.image.volume().read(disk.cluster_offset(4), buffer), 0u);
+    EXPECT_EQ(rig.image().volume().read(disk.cluster_offset(4), buffer), 0u);
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), 1024);
   }
 }
@@ -749,13 +752,13 @@ TEST(DirWalk, SkipsEmptyAndDeletedSlotsOnly) {
 
   ImageRig rig;
   ASSERT_TRUE(rig.open("D.IMG", disk.image()));
-  EXPECT_EQ(walk_names(rig.image, 0),
+  EXPECT_EQ(walk_names(rig.image(), 0),
             (std::vector<std::string>{"SUB.", "A.TXT", "B.TXT", "\xE5\x9F.TXT", "C.TXT", "D.TXT", "E.TXT"}));
-  EXPECT_EQ(walk_names(rig.image, sub), (std::vector<std::string>{"..", "...", "F.TXT", "G.TXT"}));
+  EXPECT_EQ(walk_names(rig.image(), sub), (std::vector<std::string>{"..", "...", "F.TXT", "G.TXT"}));
 
   // A walk stops as soon as its visitor asks.
   int seen = 0;
-  walk_directory(rig.image, 0, [&](const DirEntry&) { return ++seen == 3 ? WalkStep::stop : WalkStep::next; });
+  walk_directory(rig.image(), 0, [&](const DirEntry&) { return ++seen == 3 ? WalkStep::stop : WalkStep::next; });
   EXPECT_EQ(seen, 3);
 }
 
@@ -777,11 +780,11 @@ TEST(DirWalk, TwoSectorClusterSubdirectory) {
 
   ImageRig rig;
   ASSERT_TRUE(rig.open("DD.IMG", disk.image()));
-  const auto block = rig.image.read_block(sub, 0);
+  const auto block = rig.image().read_block(sub, 0);
   ASSERT_TRUE(block);
   EXPECT_EQ(block->size, 1024u);
-  EXPECT_EQ(walk_names(rig.image, sub), expected);
-  EXPECT_EQ(walk_names(rig.image, 0), (std::vector<std::string>{"SUB.", "R15.TXT", "R16.TXT", "R111.TXT"}));
+  EXPECT_EQ(walk_names(rig.image(), sub), expected);
+  EXPECT_EQ(walk_names(rig.image(), 0), (std::vector<std::string>{"SUB.", "R15.TXT", "R16.TXT", "R111.TXT"}));
 }
 
 // Slots that the image file does not hold read as empty; a slot cut short
@@ -798,14 +801,14 @@ TEST(DirWalk, SlotsBeyondTheImageEndReadAsEmpty) {
   ImageRig rig;
   ASSERT_TRUE(rig.open("T.IMG", bytes));
   std::vector<DirEntry> seen;
-  walk_directory(rig.image, 0, [&](const DirEntry& e) {
+  walk_directory(rig.image(), 0, [&](const DirEntry& e) {
     seen.push_back(e);
     return WalkStep::next;
   });
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[1].dotted_name(), "B.TXT");
+  EXPECT_EQ(seen[1].short_name.up_to_spaces_with_dot(), "B.TXT");
   EXPECT_EQ(seen[1].size, 0x01020304u);
-  EXPECT_EQ(seen[2].dotted_name(), "C.TXT");
+  EXPECT_EQ(seen[2].short_name.up_to_spaces_with_dot(), "C.TXT");
   EXPECT_EQ(seen[2].size, 0u);
   EXPECT_EQ(seen[2].cluster_low, 0);
   EXPECT_EQ(seen[2].date, 0);
@@ -816,8 +819,8 @@ TEST(DirWalk, SlotsBeyondTheImageEndReadAsEmpty) {
   Bytes cut = other.image();
   cut.resize(other.cluster_offset(sub));
   ASSERT_TRUE(rig.open("CUT.IMG", cut));
-  EXPECT_EQ(walk_names(rig.image, 0), std::vector<std::string>{"SUB."});
-  EXPECT_TRUE(walk_names(rig.image, sub).empty());
+  EXPECT_EQ(walk_names(rig.image(), 0), std::vector<std::string>{"SUB."});
+  EXPECT_TRUE(walk_names(rig.image(), sub).empty());
 }
 
 // --- Directory entries ------------------------------------------------------
@@ -851,30 +854,33 @@ TEST(DirEntry, DecodesTheSlot) {
   auto stored = make_entry("\x05\x9F\x83\x5C.TXT", 0x20, 0, 0, 0, 0);
   const auto kanji = decode_dir_entry(stored);
   ASSERT_TRUE(kanji);
-  EXPECT_EQ(kanji->name[0], 0xE5);
+  EXPECT_EQ(static_cast<unsigned char>(kanji->short_name.name[0]), 0xE5);
   EXPECT_EQ(kanji->bytes[0], 0xE5);
-  EXPECT_EQ(kanji->dotted_name(), "\xE5\x9F\x83\x5C.TXT");
-  EXPECT_EQ(kanji->copy_name(), "\xE5\x9F\x83\x5C.TXT");
+  EXPECT_EQ(kanji->short_name.up_to_spaces_with_dot(), "\xE5\x9F\x83\x5C.TXT");
+  EXPECT_EQ(kanji->short_name.up_to_spaces(), "\xE5\x9F\x83\x5C.TXT");
+  EXPECT_EQ(kanji->short_name.without_trailing_spaces(), "\xE5\x9F\x83\x5C.TXT");
   EXPECT_EQ(stored[0], 0x05) << "the slot itself is not changed";
 }
 
 // NAME.EXT from the two fields, each up to its first space: the display
-// name keeps the dot of a blank extension, the host name does not.
+// name keeps the dot of a blank extension, the host name does not. The
+// prompt's form drops only the trailing spaces of each field.
 TEST(DirEntry, DottedAndCopyNames) {
   struct Case {
     const char* raw;  // the 11 bytes of name and extension
     const char* dotted;
     const char* copy;
+    const char* trimmed;
   };
   const Case cases[] = {
-      {"README  TXT", "README.TXT", "README.TXT"},
-      {"MAKEFILE   ", "MAKEFILE.", "MAKEFILE"},
-      {"AB CD   X Y", "AB.X", "AB.X"},
-      {"ABCDEFGHIJK", "ABCDEFGH.IJK", "ABCDEFGH.IJK"},
-      {"readme  txt", "readme.txt", "readme.txt"},
-      {"A        XY", "A.", "A"},
+      {"README  TXT", "README.TXT", "README.TXT", "README.TXT"},
+      {"MAKEFILE   ", "MAKEFILE.", "MAKEFILE", "MAKEFILE"},
+      {"AB CD   X Y", "AB.X", "AB.X", "AB CD.X Y"},
+      {"ABCDEFGHIJK", "ABCDEFGH.IJK", "ABCDEFGH.IJK", "ABCDEFGH.IJK"},
+      {"readme  txt", "readme.txt", "readme.txt", "readme.txt"},
+      {"A        XY", "A.", "A", "A. XY"},
       {"\x83\x5C\x83\x74\x83\x67  \x95\x5C ", "\x83\x5C\x83\x74\x83\x67.\x95\x5C",
-       "\x83\x5C\x83\x74\x83\x67.\x95\x5C"},
+       "\x83\x5C\x83\x74\x83\x67.\x95\x5C", "\x83\x5C\x83\x74\x83\x67.\x95\x5C"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(std::string_view(c.raw).size(), 11u) << c.raw;
@@ -882,8 +888,9 @@ TEST(DirEntry, DottedAndCopyNames) {
     std::copy_n(c.raw, 11, slot.begin());
     const auto e = decode_dir_entry(slot);
     ASSERT_TRUE(e) << c.raw;
-    EXPECT_EQ(e->dotted_name(), c.dotted) << c.raw;
-    EXPECT_EQ(e->copy_name(), c.copy) << c.raw;
+    EXPECT_EQ(e->short_name.up_to_spaces_with_dot(), c.dotted) << c.raw;
+    EXPECT_EQ(e->short_name.up_to_spaces(), c.copy) << c.raw;
+    EXPECT_EQ(e->short_name.without_trailing_spaces(), c.trimmed) << c.raw;
   }
 }
 

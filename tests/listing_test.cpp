@@ -489,7 +489,7 @@ TEST(ListingCd, DotDotLeavesADirectoryWhateverItHolds) {
     std::vector<std::uint8_t> image = disk.image();
     image.resize(static_cast<std::size_t>(disk.cluster_offset(sub)));
     cases.push_back({"a directory past the end of a truncated image", image, "cd sub\ndir\ncd ..\ndir\n",
-                     kPrompt + in_sub + "-- " + std::string(damage_text(FileDamage::directory_not_in_image)) +
+                     kPrompt + in_sub + "-- " + note_text(damage_message(FileDamage::directory_not_in_image)) +
                          " --\n" + trailer(0, 0) + in_sub + kPrompt + root_listing + kPrompt});
   }
   {

@@ -239,7 +239,7 @@ Walked walk_root(std::vector<std::uint8_t> bytes) {
   const ImageState image = image_from(std::move(bytes));
   Walked w;
   walk_directory(image, kRootCluster, [&](const DirEntry& e) {
-    w.short_names.push_back(e.dotted_name());
+    w.short_names.push_back(e.short_name.up_to_spaces_with_dot());
     w.long_names.push_back(e.long_name);
     return WalkStep::next;
   });

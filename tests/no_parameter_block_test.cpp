@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image/dir_walk.h"
+#include "image/fat_file_system.h"
 #include "shell/session.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
@@ -120,15 +121,16 @@ TEST(NoParameterBlock, StandardGeometryBySizeAndFirstFatByte) {
     open_new_image(rig.session, "D.IMG", 0);
     EXPECT_EQ(rig.out.text, row.out);
     const bool opens = row.out.starts_with("\n");
-    ASSERT_EQ(rig.session.image.is_open(), opens);
+    ASSERT_EQ(rig.session.file_system != nullptr, opens);
     if (!opens) continue;
+    const ImageState& image = dynamic_cast<const FatFileSystem&>(*rig.session.file_system).fat();
     std::vector<std::string> names;
-    walk_directory(rig.session.image, 0, [&](const DirEntry& e) {
-      names.push_back(e.dotted_name());
+    walk_directory(image, 0, [&](const DirEntry& e) {
+      names.push_back(e.short_name.up_to_spaces_with_dot());
       return WalkStep::next;
     });
     EXPECT_EQ(names, row.listed ? std::vector<std::string>{"README.TXT"} : std::vector<std::string>{});
-    const auto block = rig.session.image.read_block(2, 0);
+    const auto block = image.read_block(2, 0);
     ASSERT_TRUE(block);
     EXPECT_EQ(std::string(block->bytes.begin(), block->bytes.end()).substr(0, 5), row.cluster_2);
   }
@@ -154,7 +156,7 @@ TEST(NoParameterBlock, Forced2hdTakesTheFixedGeometryWithoutANote) {
     rig.host.images["D.IMG"] = row.bytes;
     open_new_image(rig.session, "D.IMG", 0);
     EXPECT_EQ(rig.out.text, geometry_report(1024, 1, 1, 2, 2, 192));
-    EXPECT_TRUE(rig.session.image.is_open());
+    EXPECT_TRUE(rig.session.file_system);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "disk/assembled_disk.h"
 #include "disk/volume.h"
 #include "extract/extract_files.h"
-#include "image/open_image.h"
+#include "image/open_fat_volume.h"
 #include "shell/run_image.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
@@ -86,8 +86,8 @@ TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
     const std::uint16_t first = builder.add_file(0, "FIVE.DAT", data);
     const std::uint64_t third = builder.cluster_offset(static_cast<std::uint16_t>(first + 2)) / 1024;
     const auto disk = assembled(builder.image(), {{third, row.state}});
-    const ImageOpen opened = open_image(Volume::whole(disk), false);
-    ASSERT_TRUE(opened.image);
+    const Result<FatFileSystem> opened = open_fat_volume(Volume::whole(disk), false);
+    ASSERT_TRUE(opened);
 
     StringSink out;
     ScriptInput in;
@@ -95,7 +95,7 @@ TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
     MemoryTree tree;
     auto dest = memory_destination(tree, "./");
     CopyRecord record;
-    extract_files(*opened.image, console, "*", kRootCluster, *dest, record, "A.IMG");
+    extract_files(*opened, console, "*", kRootDirectory, *dest, record, "A.IMG");
     console.finish();
     EXPECT_EQ(out.text, "\"FIVE.DAT\" " + row.line_end);
     ASSERT_EQ(tree.files.count("./FIVE.DAT"), 1u);
@@ -117,7 +117,7 @@ TEST(SectorStates, CatShowsAReadErrorAfterTheFile) {
   const std::uint64_t sector = builder.cluster_offset(first) / 1024;
   ShellRig rig;
   const auto disk = assembled(builder.image(), {{sector, SectorState::error}});
-  rig.session.image = std::move(*open_image(Volume::whole(disk), false).image);
+  rig.session.file_system = std::make_unique<FatFileSystem>(std::move(*open_fat_volume(Volume::whole(disk), false)));
   rig.session.cwd.set_image("A.IMG");
   rig.in.append("cat NOTE.TXT\n \nend\n");
   run_prompt(rig.session);

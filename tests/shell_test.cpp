@@ -205,11 +205,11 @@ TEST(PromptDispatch, CloseAndEndLeaveTheRestOfTheInputForTheNextImage) {
   const Transcript first = run_script(rig, "A.IMG", "CLOSE\ndir\nend\nhelp\n");
   EXPECT_EQ(first.outcome, RunOutcome::closed);
   EXPECT_EQ(first.out, kReport2hd + kPromptA);
-  EXPECT_FALSE(rig.session.image.is_open());
+  EXPECT_FALSE(rig.session.file_system);
   const Transcript second = run_script(rig, "B.IMG", "");
   EXPECT_EQ(second.outcome, RunOutcome::ended);
   EXPECT_EQ(second.out, kReport2hd + kPromptB + kNotesListing + kPromptB);
-  EXPECT_FALSE(rig.session.image.is_open());
+  EXPECT_FALSE(rig.session.file_system);
 }
 
 TEST(PromptDispatch, EndOfInputActsAsEndAndClosesTheImage) {
@@ -219,7 +219,7 @@ TEST(PromptDispatch, EndOfInputActsAsEndAndClosesTheImage) {
   const Transcript r = run_script(rig, "A.IMG", "dir");  // no line end before the input ends
   EXPECT_EQ(r.outcome, RunOutcome::ended);
   EXPECT_EQ(r.out, kReport2hd + kPromptA + kReadmeListing + kPromptA);
-  EXPECT_FALSE(rig.session.image.is_open());
+  EXPECT_FALSE(rig.session.file_system);
 }
 
 TEST(PromptWithoutImage, ImageCommandsSayPleaseOpenFileAndNothingElse) {
@@ -328,7 +328,7 @@ TEST(PromptOpen, TheEndOfInputAtTheChooserEndsTheRun) {
   const Transcript r = run_script(rig, "A.IMG", "open\n");
   EXPECT_EQ(r.outcome, RunOutcome::ended);
   EXPECT_EQ(r.out, kReport2hd + kPromptA + kOpenHint + "\n" + "File name:" + kPromptA);
-  EXPECT_FALSE(rig.session.image.is_open());
+  EXPECT_FALSE(rig.session.file_system);
 }
 
 // HOME set to `value` (unset for nullptr) while it lives, then as it was.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "disk/opened_image.h"
-#include "image/open_image.h"
+#include "image/file_system.h"
 #include "shell/run_image.h"
 #include "tests/support/d88_builder.h"
 #include "tests/support/fat_builder.h"
@@ -160,7 +160,7 @@ TEST(OpenedImageFile, ListsEveryVolumeOfEveryDiskWithItsPlace) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.image.what);
     Result<OpenedImage> opened = open_image_file(std::make_shared<MemoryImageFile>(row.image.bytes), row.image.path,
-                                                 {}, [](const Volume& v) { return holds_fat_volume(v); });
+                                                 {}, [](const Volume& v) { return holds_boot_sector(v); });
     ASSERT_TRUE(opened.ok());
     ASSERT_NE(opened->format, nullptr);
     EXPECT_EQ(opened->format->name, row.format);
@@ -200,7 +200,7 @@ TEST(OpenedOnce, CloseAfterTheFirstVolumeGivesTheSecondWithoutOpeningTheFileAgai
     EXPECT_EQ(out.find(t.places[2]), std::string::npos) << out;
     EXPECT_EQ(count_of(out, kListed[0]), 1u) << out;
     EXPECT_EQ(rig.host.opens[t.path], 1) << out;
-    EXPECT_FALSE(rig.session.image.is_open());
+    EXPECT_FALSE(rig.session.file_system);
   }
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The folders of the program include each other one way only: driver →
 # shell → extract → image → disk, and any of them → console, match, host.
-# Fails on a cycle between folders, and on an include that points up or
-# sideways against that order.
+# Fails on a cycle between folders, on an include that points up or
+# sideways against that order, and on an include of image/ from above it
+# other than the file-system seam.
 #
 # usage: include_layers.sh [ignored...]
 set -euo pipefail
@@ -36,6 +37,15 @@ while read -r from to; do
     status=1
   fi
 done <<< "$edges"
+
+# Above image/, a volume's files are reached through the file-system seam
+# alone: one file system's own headers stay inside image/, so that another
+# file system plugs in without a change above it.
+seam='image/file_system.h'
+if beyond=$(grep -Hn '^#include "image/' shell/*.h shell/*.cpp extract/*.h extract/*.cpp driver/*.h driver/*.cpp 2>/dev/null |
+             grep -v "#include \"$seam\""); then
+  echo "these include image/ beyond its file-system seam ($seam):"; echo "$beyond" | sed 's/^/  /'; status=1
+fi
 
 # tsort names a loop in the folder graph on standard error.
 if ! loops=$(awk '$1 != $2' <<< "$edges" | tsort 2>&1 >/dev/null) || [[ -n "$loops" ]]; then

@@ -83,8 +83,8 @@ class Destination {
 
 // A copied file's line in a pipe: its quoted name and the line end.
 inline std::string copied(std::string_view name) { return "\"" + std::string(name) + "\" \n"; }
-inline std::string chain_short_line() { return " " + std::string(damage_text(FileDamage::chain_short)) + "\n"; }
-inline std::string beyond_image_line() { return " " + std::string(damage_text(FileDamage::not_in_image)) + "\n"; }
+inline std::string chain_short_line() { return " " + note_text(damage_message(FileDamage::chain_short)) + "\n"; }
+inline std::string beyond_image_line() { return " " + note_text(damage_message(FileDamage::not_in_image)) + "\n"; }
 
 constexpr std::uint32_t kClusters2hd = 1024;  // bytes per 2HD cluster
 
@@ -525,7 +525,7 @@ inline std::vector<HostileCase> hostile_cases() {
              disk.add_file(0, "AFTER.TXT", "after");
              return HostileDisk{disk.image()};
            },
-       .out = "\"GHOST\" " + std::string(damage_text(FileDamage::directory_lost)) + "\n" + copied("AFTER.TXT"),
+       .out = "\"GHOST\" " + note_text(damage_message(FileDamage::directory_lost)) + "\n" + copied("AFTER.TXT"),
        .files = {{"AFTER.TXT", "after"}},
        .dirs = {"GHOST"},
        .ok = true},
@@ -540,7 +540,7 @@ inline std::vector<HostileCase> hostile_cases() {
              bytes.resize(static_cast<std::size_t>(disk.cluster_offset(1100)));
              return HostileDisk{bytes};
            },
-       .out = "\"GHOST\" " + std::string(damage_text(FileDamage::directory_not_in_image)) + "\n" +
+       .out = "\"GHOST\" " + note_text(damage_message(FileDamage::directory_not_in_image)) + "\n" +
               copied("AFTER.TXT"),
        .files = {{"AFTER.TXT", "after"}},
        .dirs = {"GHOST"},
@@ -567,13 +567,13 @@ inline Copied copy_case(Destination& dest, const HostileCase& c) {
   for (const auto& path : c.host_dirs) dest.put_dir(path);
   for (const auto& [path, bytes] : c.host_files) dest.put_file(path, bytes);
   const HostileDisk disk = c.disk();
-  const ImageState image = image_from(disk.bytes);
+  const FatFileSystem fs = fs_from(disk.bytes);
   StringSink out;
   ScriptInput in;
   Console console(out, in, true);
   const auto host = dest.open();
   Copied r;
-  r.ok = extract_files(image, console, c.pattern, disk.start, *host);
+  r.ok = extract_files(fs, console, c.pattern, DirectoryId{disk.start}, *host);
   console.finish();
   const std::string shown = dest.prefix();
   for (std::size_t at = 0; (at = out.text.find(shown, at)) != std::string::npos; at += 2)

@@ -79,6 +79,8 @@ ImageState image_from(std::vector<std::uint8_t> bytes) {
                     DiskGeometry::from_boot_record(boot));
 }
 
+FatFileSystem fs_from(std::vector<std::uint8_t> bytes) { return FatFileSystem(image_from(std::move(bytes))); }
+
 std::string read_all(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};

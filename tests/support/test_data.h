@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "image/fat_file_system.h"
 #include "image/image_state.h"
 #include "tests/support/fat_builder.h"
 
@@ -28,6 +29,8 @@ std::size_t count_of(const std::string& text, std::string_view what);
 std::time_t utc(int y, int mo, int d, int h, int mi, int s);
 // An open image on `bytes`, with the geometry its boot sector gives.
 ImageState image_from(std::vector<std::uint8_t> bytes);
+// The same behind the file-system interface.
+FatFileSystem fs_from(std::vector<std::uint8_t> bytes);
 
 std::string read_all(const std::string& path);
 void write_text(const std::string& path, const std::string& text);

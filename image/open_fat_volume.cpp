@@ -1,4 +1,4 @@
-#include "image/open_image.h"
+#include "image/open_fat_volume.h"
 
 #include <array>
 
@@ -48,20 +48,20 @@ bool holds_fat_volume(const Volume& volume) {
   return judge_boot_block(boot_geometry(volume)) != BootBlock::none;
 }
 
-ImageOpen open_image(Volume volume, bool force_2hd) {
-  if (force_2hd) return {ImageState(std::move(volume), DiskGeometry::fixed_2hd()), OpenRefusal::none, {}};
+Result<FatFileSystem> open_fat_volume(Volume volume, bool force_2hd) {
+  if (force_2hd) return FatFileSystem(ImageState(std::move(volume), DiskGeometry::fixed_2hd()));
   const DiskGeometry g = boot_geometry(volume);
   switch (judge_boot_block(g)) {
     case BootBlock::sector_size:
-      return {std::nullopt, OpenRefusal::sector_size, {}};
+      return Message{MessageId::fat_sector_size, 0, {g.bytes_per_sector, 0, 0, 0}, {}};
     case BootBlock::readable:
-      return {ImageState(std::move(volume), g), OpenRefusal::none, {}};
+      return FatFileSystem(ImageState(std::move(volume), g));
     case BootBlock::none:
       break;
   }
   if (const auto standard = standard_geometry_of(volume))
-    return {ImageState(std::move(volume), standard->geometry), OpenRefusal::none, standard->note()};
-  return {std::nullopt, OpenRefusal::not_fat, {}};
+    return FatFileSystem(ImageState(std::move(volume), standard->geometry), standard->note());
+  return Message{MessageId::no_file_system, 0, {}, {}};
 }
 
 }  // namespace brv
