@@ -1,7 +1,9 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "console/disk_description.h"
 #include "console/message.h"
 
 namespace brv {
@@ -26,6 +28,14 @@ std::string_view text_of(TextId id, Language language);
 // The words of a note or a refusal from below the shell, in `language`,
 // without a line end.
 std::string message_text(const Message& message, Language language);
+
+// Several notes on one thing, as one line: "...; ...".
+std::string notes_text(std::span<const Message> notes, Language language);
+
+// The line that names a disk's container and physical geometry, in
+// `language`: "D88 image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024
+// bytes".
+std::string description_text(const DiskDescription& description, Language language);
 
 // The first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES and LANG decides:
 // a value that begins with "ja" or names a Shift-JIS codeset keeps the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "disk/containers.h"
 #include "disk/detect.h"
 #include "image/open_image.h"
 #include "shell/image_volumes.h"
@@ -80,13 +81,14 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
     console.print("\n");
     return false;
   }
-  const Container container = detect(*file, path, DiskOptions{session.options.opt_force_dcu});
-  if (container == Container::dcu) console.print_line("This file is DCUfile");
-  const std::vector<DiskInImage> disks = open_disks(std::move(file), container);
-  if (disks.empty()) {
+  const Result<OpenedContainer> container = open_container(std::move(file), path, {session.options.opt_force_dcu});
+  if (!container) {
     console.print_line("error");
     return false;
   }
+  if (container->format == &kDcuFormat) console.print_line("This file is DCUfile");
+  for (const Message& note : container->notes) console.print_text_line(message_text(note, console.language()));
+  const std::vector<DiskInImage>& disks = container->disks;
   const std::vector<ImageVolume> volumes = image_volumes(disks);
   opening.volumes = volumes.size();
   if (index >= volumes.size()) {
@@ -122,8 +124,8 @@ bool open_and_report(Session& session, const std::string& path, std::size_t inde
   session.image = std::move(*opened.image);
   print_geometry_report(console, session.image.geometry());
   if (!opened.note.empty()) console.print_text_line(opened.note);
-  if (!one.disk->description.empty()) console.print_text_line(one.disk->description);
-  if (!one.disk->note.empty()) console.print_text_line(one.disk->note);
+  if (one.disk->description) console.print_text_line(description_text(*one.disk->description, console.language()));
+  if (!one.disk->notes.empty()) console.print_text_line(notes_text(one.disk->notes, console.language()));
   return true;
 }
 

@@ -186,7 +186,8 @@ TEST(HardDiskInterop, TheHeadingListsTheTableAndPnTakesOneVolume) {
                             "Volume 1 of 3: MS-DOS 6.20\n"),
             std::string::npos)
       << listed.out;
-  EXPECT_NE(listed.out.find("HDI image, 106 cylinders × 8 heads × 17 sectors of 512 bytes\n"), std::string::npos)
+  // The container's line in the user's language, Japanese here.
+  EXPECT_NE(listed.out.find("HDI イメージ、106 シリンダ × 8 ヘッド × 17 セクタ × 512 バイト\n"), std::string::npos)
       << listed.out;
   EXPECT_NE(listed.out.find("AREAD    TXT"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("Volume 2 of 3: PC-UX\nnot a FAT volume (PC-UX): skipped\n"), std::string::npos)
