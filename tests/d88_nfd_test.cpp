@@ -234,6 +234,41 @@ TEST(D88Nfd, TwoDisksInOneD88File) {
   EXPECT_EQ(open_container_of(image).disks.size(), 2u);
 }
 
+// A D88 file of many tiny disks (one 128-byte sector a side): the first 64
+// are read, and a note on the file says how many after them were not.
+TEST(D88Nfd, DisksPastTheBoundAreCountedAndSaid) {
+  D88Options tiny;
+  tiny.sector_size = 128;
+  tiny.sectors_per_track = 1;
+  const struct {
+    std::size_t disks;
+    std::vector<std::string> notes;
+  } rows[] = {
+      {64, {}},
+      {65, {"1 more disk of the file was not read: brv reads the first 64"}},
+      {1000, {"936 more disks of the file were not read: brv reads the first 64"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.disks);
+    Bytes image;
+    for (std::size_t i = 0; i < row.disks; ++i) {
+      tiny.name = "DISK" + std::to_string(i + 1);
+      const Bytes one = d88_image(patterned(2, 128, static_cast<unsigned>(i)), tiny);
+      image.insert(image.end(), one.begin(), one.end());
+    }
+    const OpenedContainer opened = open_container_of(image);
+    ASSERT_EQ(opened.format, &kD88Format);
+    ASSERT_EQ(opened.disks.size(), 64u);
+    EXPECT_EQ(opened.disks.back().name, "DISK64");
+    expect_disk(*opened.disks.back().disk, patterned(2, 128, 63), 128, {});
+    EXPECT_EQ(english_notes(opened), row.notes);
+    if (row.disks > 64) {
+      EXPECT_EQ(opened.notes[0].id, MessageId::d88_disks_not_read);
+      EXPECT_EQ(opened.notes[0].numbers[0], row.disks - 64);
+    }
+  }
+}
+
 Bytes with(Bytes b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
   return b;
