@@ -171,10 +171,12 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Head
 }
 
 std::optional<Candidate> identify(const ContainerProbe& probe) {
-  std::optional<Header> h = decode_header(probe.head.first(std::min(probe.head.size(), kHeaderSize)), probe.file.size());
+  const auto head = probe.head.first(std::min(probe.head.size(), kHeaderSize));
+  std::optional<Header> h = decode_header(head, probe.file.size());
   if (!h) return std::nullopt;
-  return Candidate{Confidence::structure,
-                   [first = std::move(*h)](std::shared_ptr<const ImageFile> file) { return open(std::move(file), first); }};
+  return Candidate{Confidence::structure, [first = std::move(*h)](std::shared_ptr<const ImageFile> file) {
+                     return open(std::move(file), first);
+                   }};
 }
 
 }  // namespace

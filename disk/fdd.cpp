@@ -97,8 +97,9 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std:
 }
 
 std::optional<Candidate> identify(const ContainerProbe& probe) {
-  const std::span<const std::uint8_t> sig = probe.head.subspan(kSignature).first(std::min<std::size_t>(probe.head.size(), 8));
-  const auto matches = [&](std::string_view s) { return std::equal(s.begin(), s.end(), sig.begin(), sig.end()); };
+  const auto matches = [&](std::string_view s) {
+    return probe.head.size() >= kSignature + s.size() && std::equal(s.begin(), s.end(), probe.head.begin() + kSignature);
+  };
   if (std::none_of(std::begin(kSignatures), std::end(kSignatures), matches)) return std::nullopt;
   std::vector<std::uint8_t> header(kHeaderSize);
   if (probe.file.read_at(0, header) != header.size())
