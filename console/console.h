@@ -104,8 +104,7 @@ class Console {
   void print_text_line(std::string_view utf8);
   // One of the program's own texts in the user's language, for print_text().
   std::string_view text(TextId id) const { return text_of(id, language_); }
-  // The user's language, for the words of a note from below the shell
-  // (message_text).
+  // The language the user reads, for message_text() and the like.
   Language language() const { return language_; }
 
   // Waits for a key after the pause text; when standard input is no

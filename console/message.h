@@ -36,6 +36,21 @@ enum class MessageId : std::uint16_t {
   file_read_error,
   directory_lost,
   directory_not_in_image,
+
+  // disk/: containers. A refusal says why a container that recognised the
+  // file could not read it after all; `subject` is that container's name.
+  container_header_cut,     // refused: the file ends inside the container's header
+  container_too_large,      // refused: its disk would pass numbers[0] bytes, what a floppy can hold
+  container_unread,         // refused: the file gave fewer bytes than its size promised
+  container_no_sectors,     // refused: the container's table names no sector
+  container_media_unknown,  // refused: media byte numbers[0] names no medium brv reads
+  container_vhd_not_fixed,  // refused: VHD disk type numbers[0], 3 dynamic or 4 differencing
+  // Notes on what was read.
+  d88_disks_not_read,  // numbers[0] disks after the first numbers[1] of a D88 file were not read
+  hdi_data_size_off,   // the HDI header gives numbers[0] bytes of data, the file holds numbers[1]
+  slh_size_off,        // the SLH header gives a size of numbers[0], its geometry numbers[1] bytes
+  vhd_checksum_wrong,  // the VHD footer's checksum does not add up
+  disk_cut_short,      // the file holds numbers[0] of numbers[1] sectors; numbers[2] = 1: and part of the next
 };
 
 // A note or a refusal as a value: its kind, the errno where the host gave

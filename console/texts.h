@@ -1,7 +1,9 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "console/disk_description.h"
 #include "console/message.h"
 
 namespace brv {
@@ -31,6 +33,14 @@ std::string message_text(const Message& message, Language language);
 // finds in its output stays the same; message_text gives the Japanese form.
 // English here is ASCII, the same bytes in CP932, for print() as it is.
 std::string note_text(const Message& message);
+
+// Several notes on one thing, as one line: "...; ...".
+std::string notes_text(std::span<const Message> notes, Language language);
+
+// The line that names a disk's container and physical geometry, in
+// `language`: "D88 image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024
+// bytes".
+std::string description_text(const DiskDescription& description, Language language);
 
 // The first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES and LANG decides:
 // a value that begins with "ja" or names a Shift-JIS codeset keeps the

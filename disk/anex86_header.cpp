@@ -1,7 +1,5 @@
 #include "disk/anex86_header.h"
 
-#include <array>
-
 #include "disk/bytes.h"
 #include "disk/floppy_tracks.h"
 
@@ -22,9 +20,9 @@ constexpr std::uint32_t kFloppyHeads = 2, kFloppyCylinders = 255, kFloppySectors
 
 }  // namespace
 
-std::optional<Anex86Header> read_anex86_header(const ImageFile& file) {
-  std::array<std::uint8_t, kAnex86HeaderFields> h{};
-  if (file.read_at(0, h) != h.size()) return std::nullopt;
+std::optional<Anex86Header> decode_anex86_header(std::span<const std::uint8_t> head) {
+  if (head.size() < kAnex86HeaderFields) return std::nullopt;
+  const std::span<const std::uint8_t> h = head.first(kAnex86HeaderFields);
   return Anex86Header{read_le32(h, kZero),       read_le32(h, kType),    read_le32(h, kHeaderSize),
                       read_le32(h, kDataSize),   read_le32(h, kSectorSize), read_le32(h, kSectors),
                       read_le32(h, kHeads),      read_le32(h, kCylinders)};

@@ -1,8 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
-
-#include "host/image_file.h"
+#include <span>
 
 namespace brv {
 
@@ -21,8 +20,9 @@ struct Anex86Header {
 
 inline constexpr std::uint32_t kAnex86HeaderFields = 0x20;
 
-// The header, when the file is long enough to hold one.
-std::optional<Anex86Header> read_anex86_header(const ImageFile& file);
+// The header at the start of `head`, the file's first bytes, when they are
+// enough to hold one.
+std::optional<Anex86Header> decode_anex86_header(std::span<const std::uint8_t> head);
 
 // Whether the header's geometry and data size stay within what a floppy
 // can be. An FDI header must; an HDI header with a type of 0 must not, so

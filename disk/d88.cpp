@@ -1,9 +1,8 @@
-#include "disk/d88.h"
-
 #include <algorithm>
 #include <optional>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/floppy_tracks.h"
 
 namespace brv {
@@ -34,6 +33,7 @@ constexpr std::size_t kSectorHeaderSize = 16;
 constexpr std::uint8_t kStatusFine = 0x00;
 constexpr std::uint8_t kStatusDeleted = 0x10;
 
+// The disks read from one file; those after them are counted and said.
 constexpr std::size_t kMaxDisks = 64;
 
 struct Header {
@@ -122,41 +122,65 @@ std::vector<TrackSector> walk_tracks(const Header& h, std::span<const std::uint8
   return sectors;
 }
 
-std::optional<DiskInImage> open_one(const ImageFile& file, std::uint64_t base, std::uint32_t& disk_size) {
+// The header of the disk at `base`, when one stands there.
+std::optional<Header> header_at(const ImageFile& file, std::uint64_t base) {
+  if (base >= file.size()) return std::nullopt;
   std::vector<std::uint8_t> head(kHeaderSize);
   head.resize(file.read_at(base, head));
-  const auto h = decode_header(head, file.size() - base);
-  if (!h) return std::nullopt;
-  disk_size = h->disk_size;
-  std::vector<std::uint8_t> bytes(h->disk_size);
+  return decode_header(head, file.size() - base);
+}
+
+Result<ContainerDisk> open_one(const ImageFile& file, std::uint64_t base, const Header& h) {
+  std::vector<std::uint8_t> bytes(h.disk_size);
   bytes.resize(file.read_at(base, bytes));
-  const std::vector<TrackSector> sectors = walk_tracks(*h, bytes);
-  const std::uint32_t heads = h->media == 0x30 || h->media == 0x40 ? 1 : 2;
-  const auto floppy = assemble_floppy(sectors, heads);
-  if (!floppy) return std::nullopt;
-  return DiskInImage{floppy->disk, std::string("D88 image, ") + media_name(h->media) + ", " + geometry_text(*floppy),
-                     h->name};
+  const std::vector<TrackSector> sectors = walk_tracks(h, bytes);
+  const std::uint32_t heads = h.media == 0x30 || h.media == 0x40 ? 1 : 2;
+  Result<FloppyDisk> floppy = assemble_floppy(sectors, heads);
+  if (!floppy) return floppy.error();
+  ContainerDisk disk;
+  disk.description = describe_floppy(*floppy, "D88", media_name(h.media));
+  disk.disk = std::move(floppy->disk);
+  disk.name = h.name;
+  return disk;
+}
+
+// Disks one after another, each from its header's size on, up to kMaxDisks;
+// the disks after them are only counted, by their headers. Each disk is at
+// least a header long, so the count is bounded by the file's size.
+Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Header& first) {
+  ContainerContents contents;
+  std::uint64_t base = 0;
+  std::optional<Header> h = first;
+  while (h && contents.disks.size() < kMaxDisks) {
+    Result<ContainerDisk> disk = open_one(*file, base, *h);
+    if (!disk) {
+      if (contents.disks.empty()) return disk.error();
+      return contents;
+    }
+    contents.disks.push_back(std::move(*disk));
+    base += h->disk_size;
+    h = header_at(*file, base);
+  }
+  std::uint64_t not_read = 0;
+  for (; h; h = header_at(*file, base)) {
+    ++not_read;
+    base += h->disk_size;
+  }
+  if (not_read > 0) contents.notes.push_back({MessageId::d88_disks_not_read, 0, {not_read, kMaxDisks}, {}});
+  return contents;
+}
+
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const auto head = probe.head.first(std::min(probe.head.size(), kHeaderSize));
+  std::optional<Header> h = decode_header(head, probe.file.size());
+  if (!h) return std::nullopt;
+  return Candidate{Confidence::structure, [first = std::move(*h)](std::shared_ptr<const ImageFile> file) {
+                     return open(std::move(file), first);
+                   }};
 }
 
 }  // namespace
 
-bool is_d88(const ImageFile& file) {
-  std::vector<std::uint8_t> head(kHeaderSize);
-  head.resize(file.read_at(0, head));
-  return decode_header(head, file.size()).has_value();
-}
-
-std::vector<DiskInImage> open_d88(std::shared_ptr<const ImageFile> file) {
-  std::vector<DiskInImage> disks;
-  std::uint64_t base = 0;
-  while (disks.size() < kMaxDisks && base < file->size()) {
-    std::uint32_t disk_size = 0;
-    auto disk = open_one(*file, base, disk_size);
-    if (!disk) break;
-    disks.push_back(std::move(*disk));
-    base += disk_size;
-  }
-  return disks;
-}
+const ContainerFormat kD88Format{"D88", DiskKind::floppy, identify};
 
 }  // namespace brv

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "disk/assembled_disk.h"
-#include "disk/geometry_line.h"
+#include "disk/containers.h"
 #include "disk/linear_disk.h"
 #include "match/match_pattern.h"
 
@@ -50,9 +50,9 @@ struct DcuHeader {
   Layout layout = Layout::none;
 };
 
-std::optional<DcuHeader> read_header(const ImageFile& file) {
-  std::array<std::uint8_t, kDcuHeaderSize> h{};
-  if (file.size() < h.size() || file.read_at(0, h) != h.size()) return std::nullopt;
+std::optional<DcuHeader> decode_header(std::span<const std::uint8_t> head, std::uint64_t file_size) {
+  if (file_size < kDcuHeaderSize || head.size() < kDcuHeaderSize) return std::nullopt;
+  const std::span<const std::uint8_t> h = head.first(kDcuHeaderSize);
   DcuHeader header;
   for (const DcuMedium& m : kMediaTable)
     if (m.code == h[kMedia]) header.medium = &m;
@@ -65,7 +65,7 @@ std::optional<DcuHeader> read_header(const ImageFile& file) {
     header.stored[t] = all || h[kTrackMap + t] == 1;
     if (header.stored[t]) ++header.stored_tracks;
   }
-  const std::uint64_t data = file.size() - kDcuHeaderSize;
+  const std::uint64_t data = file_size - kDcuHeaderSize;
   if (data == std::uint64_t{tracks} * header.medium->track_bytes())
     header.layout = Layout::every_track;
   else if (header.stored_tracks > 0 && data == std::uint64_t{header.stored_tracks} * header.medium->track_bytes())
@@ -73,15 +73,15 @@ std::optional<DcuHeader> read_header(const ImageFile& file) {
   return header;
 }
 
-std::string describe(const DcuMedium& m) {
-  return describe_disk("DCU", m.name, m.cylinders, kHeads, m.sectors_per_track, m.sector_size);
+DiskDescription describe(const DcuMedium& m) {
+  return {"DCU", {}, m.name, m.cylinders, kHeads, m.sectors_per_track, m.sector_size};
 }
 
 // Every stored track at its own place; a sector the file no longer holds
 // whole stays missing.
-std::shared_ptr<const Disk> assemble(const ImageFile& file, const DcuHeader& header) {
+std::unique_ptr<const Disk> assemble(const ImageFile& file, const DcuHeader& header) {
   const DcuMedium& m = *header.medium;
-  auto disk = std::make_shared<AssembledDisk>(m.sector_size, std::uint64_t{m.tracks()} * m.sectors_per_track);
+  auto disk = std::make_unique<AssembledDisk>(m.sector_size, std::uint64_t{m.tracks()} * m.sectors_per_track);
   std::vector<std::uint8_t> track(static_cast<std::size_t>(m.track_bytes()));
   std::uint64_t at = kDcuHeaderSize;
   for (std::uint32_t t = 0; t < m.tracks(); ++t) {
@@ -97,28 +97,48 @@ std::shared_ptr<const Disk> assemble(const ImageFile& file, const DcuHeader& hea
   return disk;
 }
 
+// A file of every track is read in order whatever its map says; one of the
+// mapped tracks only gets each track at its own place and the others
+// missing. A header that adds up to neither (a file known only by its name)
+// leaves a dump of 1024-byte sectors behind 162 bytes, without a
+// description.
+Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std::optional<DcuHeader>& header) {
+  ContainerDisk disk;
+  if (!header || header->layout == Layout::none) {
+    disk.disk = std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, kDcuSectorSize);
+    return one_disk(std::move(disk));
+  }
+  const DcuMedium& m = *header->medium;
+  disk.description = describe(m);
+  if (header->layout == Layout::every_track)
+    disk.disk = std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, m.sector_size);
+  else
+    disk.disk = assemble(*file, *header);
+  return one_disk(std::move(disk));
+}
+
+// Known by its name or by force, whatever its header; else by a header
+// that adds up.
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  std::optional<DcuHeader> header = decode_header(probe.head, probe.file.size());
+  const bool adds_up = header && header->layout != Layout::none;
+  const bool named = path_is_dcu(probe.path, probe.options.force_dcu);
+  if (!named && !adds_up) return std::nullopt;
+  return Candidate{named ? Confidence::named : Confidence::structure,
+                   [header = std::move(header)](std::shared_ptr<const ImageFile> file) {
+                     return open(std::move(file), header);
+                   }};
+}
+
 }  // namespace
 
-bool path_is_dcu(const std::string& path, bool force_dcu) {
+bool path_is_dcu(std::string_view path, bool force_dcu) {
   if (force_dcu) return true;
   if (path.size() < 3) return false;
-  const std::string_view tail = std::string_view(path).substr(path.size() - 3);
+  const std::string_view tail = path.substr(path.size() - 3);
   return match_pattern(tail, "dcp") || match_pattern(tail, "dcu");
 }
 
-bool is_dcu(const ImageFile& file) {
-  const auto header = read_header(file);
-  return header && header->layout != Layout::none;
-}
-
-DiskInImage open_dcu(std::shared_ptr<const ImageFile> file) {
-  const auto header = read_header(*file);
-  if (!header || header->layout == Layout::none)
-    return {std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, kDcuSectorSize), {}, {}};
-  const DcuMedium& m = *header->medium;
-  if (header->layout == Layout::every_track)
-    return {std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, m.sector_size), describe(m), {}};
-  return {assemble(*file, *header), describe(m), {}};
-}
+const ContainerFormat kDcuFormat{"DCU", DiskKind::floppy, identify};
 
 }  // namespace brv

@@ -1,12 +1,10 @@
-#include "disk/dim.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "disk/assembled_disk.h"
-#include "disk/geometry_line.h"
+#include "disk/containers.h"
 #include "disk/linear_disk.h"
 
 namespace brv {
@@ -44,24 +42,13 @@ std::optional<DimMedia> media_of(std::uint8_t code, std::uint64_t file_size) {
   return std::nullopt;
 }
 
-}  // namespace
+using Header = std::array<std::uint8_t, kHeaderSize>;
 
-bool is_dim(const ImageFile& file) {
-  std::array<std::uint8_t, kSignatureText.size()> sig{};
-  const bool signature_read = file.read_at(kSignature, sig) == sig.size();
-  return signature_read && std::equal(sig.begin(), sig.end(), kSignatureText.begin());
-}
-
-std::vector<DiskInImage> open_dim(std::shared_ptr<const ImageFile> file) {
-  if (!is_dim(*file)) return {};
-  std::array<std::uint8_t, kHeaderSize> header{};
-  if (file->read_at(0, header) != header.size()) return {};
-  const auto media = media_of(header[kMedia], file->size());
-  if (!media) return {};
-  const DimMedia& m = *media;
+Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Header& header, const DimMedia& m) {
   const std::uint32_t tracks = m.cylinders * kHeads;
   const std::uint64_t track_bytes = std::uint64_t{m.sectors} * m.sector_size;
-  const std::string line = describe_disk("DIM", m.name, m.cylinders, kHeads, m.sectors, m.sector_size);
+  ContainerDisk disk;
+  disk.description = DiskDescription{"DIM", {}, m.name, m.cylinders, kHeads, m.sectors, m.sector_size};
 
   // Readers ignore the flags when the file holds every track, and some
   // writers leave them all 0: only a short file with some tracks flagged
@@ -70,20 +57,43 @@ std::vector<DiskInImage> open_dim(std::shared_ptr<const ImageFile> file) {
   const auto flags = std::span(header).subspan(kTrackFlags, std::min<std::size_t>(tracks, kFlagCount));
   const auto flagged = static_cast<std::size_t>(std::count(flags.begin(), flags.end(), std::uint8_t{1}));
   const bool flags_tell_nothing = flagged == 0 || flagged == flags.size();
-  if (every_track_held || flags_tell_nothing)
-    return {DiskInImage{std::make_shared<LinearDisk>(std::move(file), kHeaderSize, m.sector_size), line, {}}};
+  if (every_track_held || flags_tell_nothing) {
+    disk.disk = std::make_shared<LinearDisk>(std::move(file), kHeaderSize, m.sector_size);
+    return one_disk(std::move(disk));
+  }
 
   // Flagged tracks only, one after another; a sector the file does not hold
   // whole is missing.
-  auto disk = std::make_shared<AssembledDisk>(m.sector_size, std::uint64_t{tracks} * m.sectors);
+  auto assembled = std::make_unique<AssembledDisk>(m.sector_size, std::uint64_t{tracks} * m.sectors);
   std::vector<std::uint8_t> sector(m.sector_size);
   std::uint64_t at = kHeaderSize;
   for (std::uint32_t t = 0; t < flags.size(); ++t) {
     if (flags[t] != 1) continue;
     for (std::uint32_t s = 0; s < m.sectors; ++s, at += m.sector_size)
-      if (file->read_at(at, sector) == sector.size()) disk->put(std::uint64_t{t} * m.sectors + s, sector);
+      if (file->read_at(at, sector) == sector.size()) assembled->put(std::uint64_t{t} * m.sectors + s, sector);
   }
-  return {DiskInImage{std::move(disk), line, {}}};
+  disk.disk = std::move(assembled);
+  return one_disk(std::move(disk));
 }
+
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const bool signed_here = probe.head.size() >= kSignature + kSignatureText.size() &&
+                           std::equal(kSignatureText.begin(), kSignatureText.end(), probe.head.begin() + kSignature);
+  if (!signed_here) return std::nullopt;
+  if (probe.head.size() < kHeaderSize)
+    return refused_candidate(Confidence::signature, {MessageId::container_header_cut, 0, {}, {}});
+  Header header{};
+  std::copy_n(probe.head.begin(), kHeaderSize, header.begin());
+  const std::optional<DimMedia> media = media_of(header[kMedia], probe.file.size());
+  if (!media)
+    return refused_candidate(Confidence::signature, {MessageId::container_media_unknown, 0, {header[kMedia]}, {}});
+  return Candidate{Confidence::signature, [header, m = *media](std::shared_ptr<const ImageFile> file) {
+                     return open(std::move(file), header, m);
+                   }};
+}
+
+}  // namespace
+
+const ContainerFormat kDimFormat{"DIM", DiskKind::floppy, identify};
 
 }  // namespace brv

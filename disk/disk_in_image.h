@@ -1,8 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "console/disk_description.h"
+#include "console/message.h"
 #include "disk/disk.h"
 
 namespace brv {
@@ -23,25 +28,26 @@ struct DiskLayout {
   bool known() const { return heads != 0 && sectors_per_track != 0 && sector_size != 0; }
 };
 
-// One disk that an image file holds: most hold one, a D88 file may hold
-// several, one after another.
-struct DiskInImage {
-  DiskInImage() = default;
-  DiskInImage(std::shared_ptr<const Disk> d, std::string desc = {}, std::string disk_name = {})
-      : disk(std::move(d)), description(std::move(desc)), name(std::move(disk_name)) {}
-
+// One disk as a container's open gives it. The kind of medium is not here:
+// it belongs to the container's descriptor, and open_container adds it.
+struct ContainerDisk {
   std::shared_ptr<const Disk> disk;
   // The container and the disk's physical geometry, for the line after the
-  // geometry report ("D88 image, 2HD, 77 cylinders × 2 heads × 8 sectors of
-  // 1024 bytes"); empty for a plain dump.
-  std::string description;
+  // geometry report; none for a plain dump.
+  std::optional<DiskDescription> description;
   // The disk's own name, where the container keeps one; empty otherwise.
   std::string name;
-  DiskKind kind = DiskKind::floppy;
   DiskLayout layout;
-  // A line for the user about how the container was read where its header
-  // did not quite add up; empty otherwise.
-  std::string note;
+  // How the container was read where its header did not quite add up.
+  std::vector<Message> notes;
+};
+
+// One disk that an image file holds (most hold one, a D88 file may hold
+// several, one after another), with the kind of medium its container holds.
+struct DiskInImage : ContainerDisk {
+  DiskInImage(ContainerDisk contents, DiskKind disk_kind) : ContainerDisk(std::move(contents)), kind(disk_kind) {}
+
+  DiskKind kind;
 };
 
 }  // namespace brv

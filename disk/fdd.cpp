@@ -1,12 +1,9 @@
-#include "disk/fdd.h"
-
 #include <algorithm>
-#include <array>
 #include <map>
 #include <string_view>
 
 #include "disk/bytes.h"
-#include "disk/geometry_line.h"
+#include "disk/containers.h"
 #include "disk/floppy_tracks.h"
 
 namespace brv {
@@ -61,25 +58,10 @@ std::vector<FddTrack> read_table(std::span<const std::uint8_t> table) {
   return tracks;
 }
 
-}  // namespace
-
-bool is_fdd(const ImageFile& file) {
-  std::array<std::uint8_t, 8> sig{};
-  const bool signature_read = file.read_at(kSignature, sig) == sig.size();
-  const auto matches = [&](std::string_view s) { return std::equal(sig.begin(), sig.end(), s.begin()); };
-  return signature_read && std::any_of(std::begin(kSignatures), std::end(kSignatures), matches);
-}
-
-std::vector<DiskInImage> open_fdd(std::shared_ptr<const ImageFile> file) {
-  if (!is_fdd(*file)) return {};
-  std::vector<std::uint8_t> header(kHeaderSize);
-  if (file->read_at(0, header) != header.size()) return {};
-  const std::vector<FddTrack> tracks = read_table(std::span(header).subspan(kSectorTable, kTracks * kSlots * kSlotSize));
-
-  // The file is read whole once: the table may point anywhere in it.
-  const std::uint64_t file_size = file->size();
-  if (file_size > kHeaderSize + kMaxFloppyBytes) return {};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file_size));
+// The sectors the table names, from the file read whole once: the table
+// may point anywhere in it.
+Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std::vector<FddTrack>& tracks) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
   bytes.resize(file->read_at(0, bytes));
 
   // A sector made of its fill byte is present with those bytes; one whose
@@ -105,12 +87,32 @@ std::vector<DiskInImage> open_fdd(std::shared_ptr<const ImageFile> file) {
       sectors.push_back(s);
     }
   }
-  const auto floppy = assemble_floppy(sectors, kHeads);
-  if (!floppy || floppy->sector_size == 0) return {};
-  return {DiskInImage{floppy->disk,
-                      describe_disk("FDD", "", floppy->cylinders, floppy->heads, floppy->sectors_per_track,
-                                      floppy->sector_size),
-                      {}}};
+  Result<FloppyDisk> floppy = assemble_floppy(sectors, kHeads);
+  if (!floppy) return floppy.error();
+  if (floppy->sector_size == 0) return Message{MessageId::container_no_sectors, 0, {}, {}};
+  ContainerDisk disk;
+  disk.description = describe_floppy(*floppy, "FDD");
+  disk.disk = std::move(floppy->disk);
+  return one_disk(std::move(disk));
 }
+
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const auto matches = [&](std::string_view s) {
+    return probe.head.size() >= kSignature + s.size() && std::equal(s.begin(), s.end(), probe.head.begin() + kSignature);
+  };
+  if (std::none_of(std::begin(kSignatures), std::end(kSignatures), matches)) return std::nullopt;
+  std::vector<std::uint8_t> header(kHeaderSize);
+  if (probe.file.read_at(0, header) != header.size())
+    return refused_candidate(Confidence::signature, {MessageId::container_header_cut, 0, {}, {}});
+  if (probe.file.size() > kHeaderSize + kMaxFloppyBytes)
+    return refused_candidate(Confidence::signature, floppy_too_large());
+  return Candidate{Confidence::signature,
+                   [tracks = read_table(std::span(header).subspan(kSectorTable, kTracks * kSlots * kSlotSize))](
+                       std::shared_ptr<const ImageFile> file) { return open(std::move(file), tracks); }};
+}
+
+}  // namespace
+
+const ContainerFormat kFddFormat{"FDD", DiskKind::floppy, identify};
 
 }  // namespace brv

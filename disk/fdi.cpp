@@ -1,9 +1,7 @@
-#include "disk/fdi.h"
-
 #include <optional>
 
 #include "disk/anex86_header.h"
-#include "disk/geometry_line.h"
+#include "disk/containers.h"
 #include "disk/linear_disk.h"
 
 namespace brv {
@@ -23,20 +21,23 @@ bool adds_up(const Anex86Header& h, std::uint64_t file_size) {
          data_is_the_geometry;
 }
 
+// Sectors stand in order, track after track, from the header's end.
+Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Anex86Header& h) {
+  ContainerDisk disk;
+  disk.disk = std::make_shared<LinearDisk>(std::move(file), h.header_size, h.sector_size);
+  disk.description = DiskDescription{"FDI", {}, {}, h.cylinders, h.heads, h.sectors, h.sector_size};
+  return one_disk(std::move(disk));
+}
+
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const std::optional<Anex86Header> header = decode_anex86_header(probe.head);
+  if (!header || !adds_up(*header, probe.file.size())) return std::nullopt;
+  return Candidate{Confidence::structure,
+                   [h = *header](std::shared_ptr<const ImageFile> file) { return open(std::move(file), h); }};
+}
+
 }  // namespace
 
-bool is_fdi(const ImageFile& file) {
-  const auto header = read_anex86_header(file);
-  return header && adds_up(*header, file.size());
-}
-
-std::vector<DiskInImage> open_fdi(std::shared_ptr<const ImageFile> file) {
-  const auto header = read_anex86_header(*file);
-  if (!header || !adds_up(*header, file->size())) return {};
-  const Anex86Header& h = *header;
-  // Sectors stand in order, track after track, from the header's end.
-  auto disk = std::make_shared<LinearDisk>(std::move(file), h.header_size, h.sector_size);
-  return {DiskInImage{std::move(disk), describe_disk("FDI", "", h.cylinders, h.heads, h.sectors, h.sector_size), {}}};
-}
+const ContainerFormat kFdiFormat{"FDI", DiskKind::floppy, identify};
 
 }  // namespace brv

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "disk/assembled_disk.h"
-#include "disk/geometry_line.h"
 
 namespace brv {
 namespace {
@@ -32,15 +31,17 @@ struct TrackRange {
 
 }  // namespace
 
-std::unique_ptr<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads) {
-  auto result = std::make_unique<FloppyDisk>();
-  result->heads = heads == 0 ? 1 : heads;
+Message floppy_too_large() { return {MessageId::container_too_large, 0, {kMaxFloppyBytes}, {}}; }
+
+Result<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads) {
+  FloppyDisk result;
+  result.heads = heads == 0 ? 1 : heads;
 
   std::map<std::uint8_t, std::uint32_t> size_codes;
   for (const TrackSector& s : sectors)
     if (s.n <= kMaxSizeCode) ++size_codes[s.n];
   if (size_codes.empty()) {
-    result->disk = std::make_shared<AssembledDisk>(0, 0);
+    result.disk = std::make_unique<AssembledDisk>(0, 0);
     return result;
   }
   const std::uint8_t n = most_common(size_codes, false);
@@ -64,13 +65,13 @@ std::unique_ptr<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors
   std::uint32_t tracks = 0;
   for (const auto& [track, range] : ranges)
     if (range.highest >= lowest && range.lowest < lowest + per_track) tracks = track + 1;
-  const std::uint32_t cylinders = (tracks + result->heads - 1) / result->heads;
-  const std::uint64_t count = std::uint64_t{cylinders} * result->heads * per_track;
-  if (count * size > kMaxFloppyBytes) return nullptr;
+  const std::uint32_t cylinders = (tracks + result.heads - 1) / result.heads;
+  const std::uint64_t count = std::uint64_t{cylinders} * result.heads * per_track;
+  if (count * size > kMaxFloppyBytes) return floppy_too_large();
 
-  auto disk = std::make_shared<AssembledDisk>(size, count);
+  auto disk = std::make_unique<AssembledDisk>(size, count);
   for (const TrackSector& s : sectors) {
-    if (s.r < lowest || s.r >= lowest + per_track || s.track >= std::uint64_t{cylinders} * result->heads) continue;
+    if (s.r < lowest || s.r >= lowest + per_track || s.track >= std::uint64_t{cylinders} * result.heads) continue;
     const std::uint64_t lba = std::uint64_t{s.track} * per_track + (s.r - lowest);
     const SectorState stored = disk->probe(lba).state;
     if (stored == SectorState::present) continue;
@@ -79,16 +80,16 @@ std::unique_ptr<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors
     if (stored != SectorState::missing && state != SectorState::present) continue;
     disk->put(lba, s.bytes.first(std::min<std::size_t>(s.bytes.size(), size)), state);
   }
-  result->disk = std::move(disk);
-  result->cylinders = cylinders;
-  result->sectors_per_track = per_track;
-  result->sector_size = size;
+  result.disk = std::move(disk);
+  result.cylinders = cylinders;
+  result.sectors_per_track = per_track;
+  result.sector_size = size;
   return result;
 }
 
-std::string geometry_text(const FloppyDisk& disk) {
-  if (disk.sector_size == 0 || disk.sectors_per_track == 0) return "no sectors";
-  return geometry_text(disk.cylinders, disk.heads, disk.sectors_per_track, disk.sector_size);
+DiskDescription describe_floppy(const FloppyDisk& disk, std::string container, std::string media) {
+  return {std::move(container), {}, std::move(media), disk.cylinders, disk.heads, disk.sectors_per_track,
+          disk.sector_size};
 }
 
 }  // namespace brv

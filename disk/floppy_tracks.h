@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/disk_description.h"
+#include "console/result.h"
 #include "disk/disk.h"
 
 namespace brv {
@@ -23,7 +25,7 @@ struct TrackSector {
 };
 
 struct FloppyDisk {
-  std::shared_ptr<const Disk> disk;
+  std::unique_ptr<const Disk> disk;
   std::uint32_t cylinders = 0;
   std::uint32_t heads = 0;
   std::uint32_t sectors_per_track = 0;
@@ -34,11 +36,15 @@ struct FloppyDisk {
 // lowest R, so LBA = t × sectors per track + (R − lowest R). The sector
 // size is the most common one; a sector of another size, or one stored
 // short, is an error. Sectors outside the disk's R range are left out. When
-// a place is stored twice the first whole one wins. Null when the disk
-// would exceed kMaxFloppyBytes.
-std::unique_ptr<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads);
+// a place is stored twice the first whole one wins. Refused
+// (container_too_large) when the disk would exceed kMaxFloppyBytes.
+Result<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads);
 
-// "77 cylinders × 2 heads × 8 sectors of 1024 bytes", or "no sectors".
-std::string geometry_text(const FloppyDisk& disk);
+// The refusal of a container whose disk would exceed kMaxFloppyBytes.
+Message floppy_too_large();
+
+// The disk's line: the container's name and `media` (empty when it names
+// none), and the geometry assembled.
+DiskDescription describe_floppy(const FloppyDisk& disk, std::string container, std::string media = {});
 
 }  // namespace brv

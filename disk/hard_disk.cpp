@@ -1,7 +1,5 @@
 #include "disk/hard_disk.h"
 
-#include "disk/geometry_line.h"
-
 namespace brv {
 namespace {
 
@@ -11,15 +9,11 @@ constexpr std::uint64_t kMostCylinders = 0xFFFFFF;
 constexpr std::uint64_t kMostHeads = 255;
 constexpr std::uint64_t kMostSectors = 255;
 
-std::string short_file_note(std::uint64_t file_size, const HardDiskPlace& place) {
+std::optional<Message> short_file_note(std::uint64_t file_size, const HardDiskPlace& place) {
   const std::uint64_t size = place.layout.sector_size;
   const std::uint64_t held = file_size > place.data_offset ? file_size - place.data_offset : 0;
-  if (place.past_the_file != PastTheFile::missing || size == 0 || held >= place.sectors * size) return {};
-  const std::uint64_t whole = held / size;
-  std::string note =
-      "the file holds " + std::to_string(whole) + " of the disk's " + std::to_string(place.sectors) + " sectors";
-  if (held % size != 0) note += " and part of sector " + std::to_string(whole);
-  return note + "; the rest is not in the image";
+  if (place.past_the_file != PastTheFile::missing || size == 0 || held >= place.sectors * size) return std::nullopt;
+  return Message{MessageId::disk_cut_short, 0, {held / size, place.sectors, held % size != 0 ? 1u : 0u}, {}};
 }
 
 }  // namespace
@@ -38,18 +32,23 @@ std::optional<std::uint64_t> geometry_sectors(std::uint64_t cylinders, std::uint
   return total;
 }
 
-DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskPlace& place) {
+ContainerDisk hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskPlace& place) {
   const DiskLayout& g = place.layout;
-  std::string note = place.note;
-  const std::string short_note = short_file_note(file->size(), place);
-  if (!short_note.empty()) note += (note.empty() ? "" : "; ") + short_note;
-  DiskInImage disk(
-      std::make_shared<LinearDisk>(std::move(file), place.data_offset, g.sector_size, place.sectors, place.past_the_file),
-      describe_disk(place.container, "", g.cylinders, g.heads, g.sectors_per_track, g.sector_size));
-  disk.kind = DiskKind::hard_disk;
+  ContainerDisk disk;
+  if (place.note) disk.notes.push_back(*place.note);
+  if (std::optional<Message> cut = short_file_note(file->size(), place)) disk.notes.push_back(std::move(*cut));
+  disk.disk = std::make_shared<LinearDisk>(std::move(file), place.data_offset, g.sector_size, place.sectors,
+                                           place.past_the_file);
+  disk.description = DiskDescription{std::string(place.container), {}, {}, g.cylinders, g.heads,
+                                     g.sectors_per_track, g.sector_size};
   disk.layout = g;
-  disk.note = std::move(note);
   return disk;
+}
+
+Candidate hard_disk_candidate(Confidence confidence, HardDiskPlace place) {
+  return {confidence, [place = std::move(place)](std::shared_ptr<const ImageFile> file) -> Result<ContainerContents> {
+            return one_disk(hard_disk_in_image(std::move(file), place));
+          }};
 }
 
 }  // namespace brv

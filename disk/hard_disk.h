@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 
+#include "disk/container_format.h"
 #include "disk/disk_in_image.h"
 #include "disk/linear_disk.h"
 #include "host/image_file.h"
@@ -32,11 +32,15 @@ struct HardDiskPlace {
   std::uint64_t data_offset = 0;
   std::uint64_t sectors = 0;  // the disk's size as the header states it
   PastTheFile past_the_file = PastTheFile::missing;
-  std::string note;  // what of the header did not add up, if anything
+  std::optional<Message> note;  // what of the header did not add up, if anything
 };
 
-// The disk, its line and layout; the note also says which sectors are not
-// in the file when it ends before the disk does and they count as missing.
-DiskInImage hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskPlace& place);
+// The disk, its line and layout; a note also says which sectors are not in
+// the file when it ends before the disk does and they count as missing.
+ContainerDisk hard_disk_in_image(std::shared_ptr<const ImageFile> file, const HardDiskPlace& place);
+
+// The claim of a hard-disk container whose header gave `place`: its open
+// gives that disk, and never refuses.
+Candidate hard_disk_candidate(Confidence confidence, HardDiskPlace place);
 
 }  // namespace brv

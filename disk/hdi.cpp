@@ -1,8 +1,7 @@
-#include "disk/hdi.h"
-
 #include <optional>
 
 #include "disk/anex86_header.h"
+#include "disk/containers.h"
 #include "disk/hard_disk.h"
 
 namespace brv {
@@ -39,25 +38,20 @@ std::optional<HardDiskPlace> hdi_disk(const Anex86Header& h, std::uint64_t file_
   place.layout = {h.cylinders, h.heads, h.sectors, h.sector_size};
   place.data_offset = h.header_size;
   place.sectors = *sectors;
-  if (h.data_size != file_data)
-    place.note = "the header gives " + std::to_string(h.data_size) + " bytes of data, the file holds " +
-                std::to_string(file_data) + "; read as its geometry says";
+  if (h.data_size != file_data) place.note = Message{MessageId::hdi_data_size_off, 0, {h.data_size, file_data}, {}};
   return place;
 }
 
-std::optional<HardDiskPlace> hdi_disk(const ImageFile& file) {
-  const auto header = read_anex86_header(file);
-  return header ? hdi_disk(*header, file.size()) : std::nullopt;
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const std::optional<Anex86Header> header = decode_anex86_header(probe.head);
+  if (!header) return std::nullopt;
+  std::optional<HardDiskPlace> place = hdi_disk(*header, probe.file.size());
+  if (!place) return std::nullopt;
+  return hard_disk_candidate(Confidence::structure, std::move(*place));
 }
 
 }  // namespace
 
-bool is_hdi(const ImageFile& file) { return hdi_disk(file).has_value(); }
-
-std::vector<DiskInImage> open_hdi(std::shared_ptr<const ImageFile> file) {
-  const auto place = hdi_disk(*file);
-  if (!place) return {};
-  return {hard_disk_in_image(std::move(file), *place)};
-}
+const ContainerFormat kHdiFormat{"HDI", DiskKind::hard_disk, identify};
 
 }  // namespace brv

@@ -1,10 +1,9 @@
-#include "disk/nfd.h"
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/floppy_tracks.h"
 
 namespace brv {
@@ -150,34 +149,37 @@ std::vector<TrackSector> walk_r1(std::span<const std::uint8_t> file, std::uint32
   return sectors;
 }
 
-}  // namespace
-
-bool is_nfd(const ImageFile& file) {
-  std::vector<std::uint8_t> head(kCommonHeaderSize);
-  head.resize(file.read_at(0, head));
-  if (!revision_of(head)) return false;
-  const std::uint32_t header_size = read_le32(head, kHeaderSizeField);
-  const bool header_fits = header_size >= kCommonHeaderSize && header_size <= file.size();
-  return header_fits;
-}
-
-std::vector<DiskInImage> open_nfd(std::shared_ptr<const ImageFile> file) {
-  std::vector<std::uint8_t> head(kCommonHeaderSize);
-  head.resize(file->read_at(0, head));
-  const auto revision = revision_of(head);
-  if (!revision) return {};
-  const std::uint32_t header_size = read_le32(head, kHeaderSizeField);
-  if (header_size < kCommonHeaderSize || header_size > file->size() || header_size > kMaxFloppyBytes) return {};
+Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, Revision revision, std::uint32_t header_size) {
   // Data beyond what a floppy can hold is never read.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file->size(), header_size + kMaxFloppyBytes)));
   bytes.resize(file->read_at(0, bytes));
-  if (bytes.size() < header_size) return {};
+  if (bytes.size() < header_size) return Message{MessageId::container_unread, 0, {}, {}};
   const std::vector<TrackSector> sectors =
-      *revision == Revision::r0 ? walk_r0(bytes, header_size) : walk_r1(bytes, header_size);
-  const auto floppy = assemble_floppy(sectors, 2);
-  if (!floppy) return {};
-  const char* name = *revision == Revision::r0 ? "NFD image (r0), " : "NFD image (r1), ";
-  return {DiskInImage{floppy->disk, name + geometry_text(*floppy), {}}};
+      revision == Revision::r0 ? walk_r0(bytes, header_size) : walk_r1(bytes, header_size);
+  Result<FloppyDisk> floppy = assemble_floppy(sectors, 2);
+  if (!floppy) return floppy.error();
+  ContainerDisk disk;
+  disk.description = describe_floppy(*floppy, "NFD");
+  disk.description->revision = revision == Revision::r0 ? "r0" : "r1";
+  disk.disk = std::move(floppy->disk);
+  return one_disk(std::move(disk));
 }
+
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const std::optional<Revision> revision = revision_of(probe.head);
+  if (!revision) return std::nullopt;
+  const std::uint32_t header_size = read_le32(probe.head, kHeaderSizeField);
+  const bool header_fits = header_size >= kCommonHeaderSize && header_size <= probe.file.size();
+  if (!header_fits) return std::nullopt;
+  // The header holds the sector table, which brv reads whole with the data.
+  if (header_size > kMaxFloppyBytes) return refused_candidate(Confidence::signature, floppy_too_large());
+  return Candidate{Confidence::signature, [r = *revision, header_size](std::shared_ptr<const ImageFile> file) {
+                     return open(std::move(file), r, header_size);
+                   }};
+}
+
+}  // namespace
+
+const ContainerFormat kNfdFormat{"NFD", DiskKind::floppy, identify};
 
 }  // namespace brv

@@ -1,11 +1,9 @@
-#include "disk/nhd.h"
-
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/hard_disk.h"
 
 namespace brv {
@@ -24,10 +22,11 @@ static_assert(kComment + 256 == kHeaderSize);
 // With its NUL: "T98HDDIMAGE.R0" alone may begin another revision's name.
 constexpr std::string_view kSignatureText{"T98HDDIMAGE.R0\0", 15};
 
-std::optional<HardDiskPlace> nhd_disk(const ImageFile& file) {
-  std::array<std::uint8_t, kHeaderFields> h{};
-  if (file.read_at(0, h) != h.size()) return std::nullopt;
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  if (probe.head.size() < kHeaderFields) return std::nullopt;
+  const std::span<const std::uint8_t> h = probe.head.first(kHeaderFields);
   if (!std::equal(kSignatureText.begin(), kSignatureText.end(), h.begin() + kSignature)) return std::nullopt;
+  const ImageFile& file = probe.file;
   const std::uint32_t header_size = read_le32(h, kHeaderSize);
   const std::uint32_t cylinders = read_le32(h, kCylinders);
   const std::uint16_t heads = read_le16(h, kHeads), sectors = read_le16(h, kSectors);
@@ -40,17 +39,11 @@ std::optional<HardDiskPlace> nhd_disk(const ImageFile& file) {
   place.layout = {cylinders, heads, sectors, sector_size};
   place.data_offset = header_size;
   place.sectors = *count;
-  return place;
+  return hard_disk_candidate(Confidence::signature, std::move(place));
 }
 
 }  // namespace
 
-bool is_nhd(const ImageFile& file) { return nhd_disk(file).has_value(); }
-
-std::vector<DiskInImage> open_nhd(std::shared_ptr<const ImageFile> file) {
-  const auto place = nhd_disk(*file);
-  if (!place) return {};
-  return {hard_disk_in_image(std::move(file), *place)};
-}
+const ContainerFormat kNhdFormat{"NHD", DiskKind::hard_disk, identify};
 
 }  // namespace brv

@@ -1,11 +1,9 @@
-#include "disk/slh.h"
-
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/hard_disk.h"
 
 namespace brv {
@@ -22,9 +20,9 @@ constexpr std::size_t kHeaderFields = 0x1C;
 constexpr std::uint64_t kHeaderSize = 0x200;
 constexpr std::string_view kSignatureText = "HDIM";
 
-std::optional<HardDiskPlace> slh_disk(const ImageFile& file) {
-  std::array<std::uint8_t, kHeaderFields> h{};
-  if (file.read_at(0, h) != h.size() || file.size() <= kHeaderSize) return std::nullopt;
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  if (probe.head.size() < kHeaderFields || probe.file.size() <= kHeaderSize) return std::nullopt;
+  const std::span<const std::uint8_t> h = probe.head.first(kHeaderFields);
   if (!std::equal(kSignatureText.begin(), kSignatureText.end(), h.begin() + kSignature)) return std::nullopt;
   const std::uint64_t size = read_le64(h, kSize);
   const std::uint32_t sector_size = read_le32(h, kSectorSize);
@@ -41,19 +39,12 @@ std::optional<HardDiskPlace> slh_disk(const ImageFile& file) {
   // geometry's; a size that is neither it nor it with the header is said.
   const std::uint64_t geometry_bytes = *count * sector_size;
   if (size != geometry_bytes && size != geometry_bytes + kHeaderSize)
-    place.note = "the header gives a size of " + std::to_string(size) + " bytes, its geometry " +
-                std::to_string(geometry_bytes) + "; read as the geometry says";
-  return place;
+    place.note = Message{MessageId::slh_size_off, 0, {size, geometry_bytes}, {}};
+  return hard_disk_candidate(Confidence::signature, std::move(place));
 }
 
 }  // namespace
 
-bool is_slh(const ImageFile& file) { return slh_disk(file).has_value(); }
-
-std::vector<DiskInImage> open_slh(std::shared_ptr<const ImageFile> file) {
-  const auto place = slh_disk(*file);
-  if (!place) return {};
-  return {hard_disk_in_image(std::move(file), *place)};
-}
+const ContainerFormat kSlhFormat{"SLH", DiskKind::hard_disk, identify};
 
 }  // namespace brv

@@ -1,10 +1,8 @@
-#include "disk/thd.h"
-
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/hard_disk.h"
 
 namespace brv {
@@ -21,9 +19,10 @@ constexpr std::uint32_t kHeads = 8, kSectors = 33, kSectorSize = 256;
 // the zero tail a file may leave out to under 300 MB.
 constexpr std::uint32_t kMostCylinders = 4096;
 
-std::optional<HardDiskPlace> thd_disk(const ImageFile& file) {
-  std::array<std::uint8_t, kHeaderSize> h{};
-  if (file.read_at(0, h) != h.size()) return std::nullopt;
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  if (probe.head.size() < kHeaderSize) return std::nullopt;
+  const std::span<const std::uint8_t> h = probe.head.first(kHeaderSize);
+  const ImageFile& file = probe.file;
   const std::uint32_t cylinders = read_le32(h, kCylinders);
   const bool rest_is_zero = std::all_of(h.begin() + kReserved, h.end(), [](std::uint8_t b) { return b == 0; });
   const bool cylinders_sane = cylinders >= 1 && cylinders <= kMostCylinders;
@@ -39,17 +38,11 @@ std::optional<HardDiskPlace> thd_disk(const ImageFile& file) {
   place.data_offset = kHeaderSize;
   place.sectors = sectors;
   place.past_the_file = PastTheFile::zeros;
-  return place;
+  return hard_disk_candidate(Confidence::size, std::move(place));
 }
 
 }  // namespace
 
-bool is_thd(const ImageFile& file) { return thd_disk(file).has_value(); }
-
-std::vector<DiskInImage> open_thd(std::shared_ptr<const ImageFile> file) {
-  const auto place = thd_disk(*file);
-  if (!place) return {};
-  return {hard_disk_in_image(std::move(file), *place)};
-}
+const ContainerFormat kThdFormat{"THD", DiskKind::hard_disk, identify};
 
 }  // namespace brv

@@ -1,11 +1,10 @@
-#include "disk/vhd.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/hard_disk.h"
 
 namespace brv {
@@ -53,28 +52,27 @@ std::optional<HardDiskPlace> fixed_disk(const std::array<std::uint8_t, kFooterSi
   place.container = "VHD";
   place.layout = {cylinders, heads, sectors, kSectorSize};
   place.sectors = size / kSectorSize;
-  if (!checksum_adds_up(f)) place.note = "the footer's checksum does not add up";
+  if (!checksum_adds_up(f)) place.note = Message{MessageId::vhd_checksum_wrong, 0, {}, {}};
   return place;
-}
-
-}  // namespace
-
-bool is_vhd(const ImageFile& file) {
-  const auto footer = read_footer(file);
-  if (!footer) return false;
-  const std::uint32_t type = read_be32(*footer, kDiskType);
-  return type == kDynamic || type == kDifferencing || fixed_disk(*footer, file.size()).has_value();
 }
 
 // A dynamic or differencing disk keeps its sectors in blocks found through a
 // table (and a differencing one in its parent file too): it is known as a
-// VHD, so that it is not read as a plain dump, but gives no disk.
-std::vector<DiskInImage> open_vhd(std::shared_ptr<const ImageFile> file) {
-  const auto footer = read_footer(*file);
-  if (!footer) return {};
-  const auto place = fixed_disk(*footer, file->size());
-  if (!place) return {};
-  return {hard_disk_in_image(std::move(file), *place)};
+// VHD, and refused with its type, so that the user is told why it is read
+// as the next candidate.
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  const auto footer = read_footer(probe.file);
+  if (!footer) return std::nullopt;
+  const std::uint32_t type = read_be32(*footer, kDiskType);
+  if (type == kDynamic || type == kDifferencing)
+    return refused_candidate(Confidence::signature, {MessageId::container_vhd_not_fixed, 0, {type}, {}});
+  std::optional<HardDiskPlace> place = fixed_disk(*footer, probe.file.size());
+  if (!place) return std::nullopt;
+  return hard_disk_candidate(Confidence::signature, std::move(*place));
 }
+
+}  // namespace
+
+const ContainerFormat kVhdFormat{"VHD", DiskKind::hard_disk, identify};
 
 }  // namespace brv

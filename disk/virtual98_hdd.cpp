@@ -1,11 +1,9 @@
-#include "disk/virtual98_hdd.h"
-
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "disk/bytes.h"
+#include "disk/containers.h"
 #include "disk/hard_disk.h"
 
 namespace brv {
@@ -25,9 +23,9 @@ constexpr std::size_t kHeaderSize = 0xDC;
 static_assert(kComment + 128 < kMegabytes);
 constexpr std::string_view kSignatureText{"VHD1.00\0", 8};
 
-std::optional<HardDiskPlace> virtual98_hdd_disk(const ImageFile& file) {
-  std::array<std::uint8_t, kHeaderSize> h{};
-  if (file.read_at(0, h) != h.size() || file.size() <= kHeaderSize) return std::nullopt;
+std::optional<Candidate> identify(const ContainerProbe& probe) {
+  if (probe.head.size() < kHeaderSize || probe.file.size() <= kHeaderSize) return std::nullopt;
+  const std::span<const std::uint8_t> h = probe.head.first(kHeaderSize);
   if (!std::equal(kSignatureText.begin(), kSignatureText.end(), h.begin() + kSignature)) return std::nullopt;
   const std::uint16_t sector_size = read_le16(h, kSectorSize);
   const std::uint8_t sectors = h[kSectors], heads = h[kHeads];
@@ -42,17 +40,11 @@ std::optional<HardDiskPlace> virtual98_hdd_disk(const ImageFile& file) {
   place.layout = {cylinders, heads, sectors, sector_size};
   place.data_offset = kHeaderSize;
   place.sectors = total;
-  return place;
+  return hard_disk_candidate(Confidence::signature, std::move(place));
 }
 
 }  // namespace
 
-bool is_virtual98_hdd(const ImageFile& file) { return virtual98_hdd_disk(file).has_value(); }
-
-std::vector<DiskInImage> open_virtual98_hdd(std::shared_ptr<const ImageFile> file) {
-  const auto place = virtual98_hdd_disk(*file);
-  if (!place) return {};
-  return {hard_disk_in_image(std::move(file), *place)};
-}
+const ContainerFormat kVirtual98HddFormat{"HDD", DiskKind::hard_disk, identify};
 
 }  // namespace brv

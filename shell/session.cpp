@@ -1,5 +1,6 @@
 #include "shell/session.h"
 
+#include "disk/containers.h"
 #include "image/file_system.h"
 
 namespace brv {
@@ -64,7 +65,7 @@ void print_place(Console& console, const OpenedImage& image, const ImageVolume& 
 }
 
 // Whether the file was read as a DCU image, which the user is told.
-bool read_as_dcu(const OpenedImage& image) { return image.format != nullptr && image.format->name == "DCU"; }
+bool read_as_dcu(const OpenedImage& image) { return image.format == &kDcuFormat; }
 
 // Volume `index` of `image`, reported, and opened as the session's image.
 VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::size_t index, bool list_table) {
@@ -100,8 +101,8 @@ VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::
   print_geometry_report(console, session.file_system->geometry_report());
   if (const auto note = session.file_system->opening_note()) console.print_text_line(note_text(*note));
   const DiskInImage& disk = image.disk_of(one);
-  if (!disk.description.empty()) console.print_text_line(disk.description);
-  if (!disk.note.empty()) console.print_text_line(disk.note);
+  if (disk.description) console.print_text_line(description_text(*disk.description, Language::english));
+  if (!disk.notes.empty()) console.print_text_line(notes_text(disk.notes, Language::english));
   return VolumeChoice::opened;
 }
 
@@ -129,7 +130,7 @@ std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::
     return nullptr;
   }
   if (read_as_dcu(*read)) console.print_line("This file is DCUfile");
-  for (const Message& note : read->notes) console.print_text_line(message_text(note, console.language()));
+  for (const Message& note : read->notes) console.print_text_line(note_text(note));
   session.opened = std::make_shared<const OpenedImage>(std::move(read).value());
   return session.opened;
 }

@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "disk/d88.h"
-#include "disk/detect.h"
-#include "disk/nfd.h"
 #include "tests/support/d88_builder.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/nfd_builder.h"
+#include "tests/support/opened_container.h"
 
 extern char** environ;
 
@@ -61,7 +59,7 @@ struct Variant {
   Bytes image;
   const Bytes* raw;
   std::uint32_t sector_size;
-  Container container;
+  const ContainerFormat* format;
   States states;  // every other sector present
   std::string description;
   bool floptool_reads;  // whether floptool gives the same raw disk back
@@ -115,29 +113,29 @@ std::vector<Variant> variants() {
                         {33, SectorState::deleted}};
 
   return {
-      {"d88", d88({}), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, true, "d88"},
-      {"d88 shuffled", d88(shuffled), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, true, "d88"},
-      {"d88 0x2A0 header", d88(old_header), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, true, "d88"},
-      {"d88 sectors left out", d88(missing), &disk_2hd(), 1024, Container::d88,
+      {"d88", d88({}), &disk_2hd(), 1024, &kD88Format, {}, d88_2hd, true, "d88"},
+      {"d88 shuffled", d88(shuffled), &disk_2hd(), 1024, &kD88Format, {}, d88_2hd, true, "d88"},
+      {"d88 0x2A0 header", d88(old_header), &disk_2hd(), 1024, &kD88Format, {}, d88_2hd, true, "d88"},
+      {"d88 sectors left out", d88(missing), &disk_2hd(), 1024, &kD88Format,
        {{20, SectorState::missing}, {8, SectorState::missing}}, d88_2hd, true, "d88"},
-      {"d88 data CRC error", d88(crc), &disk_2hd(), 1024, Container::d88, {{21, SectorState::error}}, d88_2hd,
+      {"d88 data CRC error", d88(crc), &disk_2hd(), 1024, &kD88Format, {{21, SectorState::error}}, d88_2hd,
        true, "d88"},
-      {"d88 deleted mark", d88(deleted), &disk_2hd(), 1024, Container::d88, {{22, SectorState::deleted}}, d88_2hd,
+      {"d88 deleted mark", d88(deleted), &disk_2hd(), 1024, &kD88Format, {{22, SectorState::deleted}}, d88_2hd,
        true, "d88"},
-      {"d88 sector count 0x1000", d88(count), &disk_2hd(), 1024, Container::d88, {}, d88_2hd, false, "d88"},
-      {"d88 1.44M", d88_image(disk_144(), hd144), &disk_144(), 512, Container::d88, {},
+      {"d88 sector count 0x1000", d88(count), &disk_2hd(), 1024, &kD88Format, {}, d88_2hd, false, "d88"},
+      {"d88 1.44M", d88_image(disk_144(), hd144), &disk_144(), 512, &kD88Format, {},
        "D88 image, 2HD, 80 cylinders × 2 heads × 18 sectors of 512 bytes", false, "d88"},
-      {"nfd r0", nfd(r0), &disk_2hd(), 1024, Container::nfd, {}, "NFD image (r0), " + geometry_2hd, true, "nfd"},
-      {"nfd r1", nfd(r1), &disk_2hd(), 1024, Container::nfd, {}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
-      {"nfd r0 slot not stored", nfd(r0_missing), &disk_2hd(), 1024, Container::nfd, {{9, SectorState::missing}},
+      {"nfd r0", nfd(r0), &disk_2hd(), 1024, &kNfdFormat, {}, "NFD image (r0), " + geometry_2hd, true, "nfd"},
+      {"nfd r1", nfd(r1), &disk_2hd(), 1024, &kNfdFormat, {}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
+      {"nfd r0 slot not stored", nfd(r0_missing), &disk_2hd(), 1024, &kNfdFormat, {{9, SectorState::missing}},
        "NFD image (r0), " + geometry_2hd, false, "nfd"},
-      {"nfd r1 sector not stored", nfd(r1_missing), &disk_2hd(), 1024, Container::nfd,
+      {"nfd r1 sector not stored", nfd(r1_missing), &disk_2hd(), 1024, &kNfdFormat,
        {{9, SectorState::missing}}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
-      {"nfd r1 retry copies", nfd(r1_retry), &disk_2hd(), 1024, Container::nfd, {},
+      {"nfd r1 retry copies", nfd(r1_retry), &disk_2hd(), 1024, &kNfdFormat, {},
        "NFD image (r1), " + geometry_2hd, false, "nfd"},
-      {"nfd r0 status marks", nfd(r0_marks), &disk_2hd(), 1024, Container::nfd, marks,
+      {"nfd r0 status marks", nfd(r0_marks), &disk_2hd(), 1024, &kNfdFormat, marks,
        "NFD image (r0), " + geometry_2hd, true, "nfd"},
-      {"nfd r1 status marks", nfd(r1_marks), &disk_2hd(), 1024, Container::nfd, marks,
+      {"nfd r1 status marks", nfd(r1_marks), &disk_2hd(), 1024, &kNfdFormat, marks,
        "NFD image (r1), " + geometry_2hd, true, "nfd"},
   };
 }
@@ -161,11 +159,14 @@ void expect_disk(const Disk& disk, const Bytes& raw, std::uint32_t size, const S
 TEST(D88Nfd, EverySectorWithItsState) {
   for (const Variant& v : variants()) {
     SCOPED_TRACE(v.what);
-    const auto file = std::make_shared<MemoryImageFile>(v.image);
-    ASSERT_EQ(detect(*file, "DISK.IMG", {}), v.container);
-    const std::vector<DiskInImage> disks = open_disks(file, v.container);
+    ASSERT_EQ(detect(MemoryImageFile(v.image), "DISK.IMG", {}), v.format);
+    const OpenedContainer opened = open_container_of(v.image);
+    ASSERT_EQ(opened.format, v.format);
+    EXPECT_TRUE(opened.notes.empty());
+    const std::vector<DiskInImage>& disks = opened.disks;
     ASSERT_EQ(disks.size(), 1u);
-    EXPECT_EQ(disks[0].description, v.description);
+    EXPECT_EQ(disks[0].kind, DiskKind::floppy);
+    EXPECT_EQ(english_description(disks[0]), v.description);
     expect_disk(*disks[0].disk, *v.raw, v.sector_size, v.states);
   }
 }
@@ -217,19 +218,55 @@ TEST(D88Nfd, TwoDisksInOneD88File) {
   const Bytes b = d88_image(second_raw, second);
   image.insert(image.end(), b.begin(), b.end());
 
-  const auto file = std::make_shared<MemoryImageFile>(image);
-  ASSERT_TRUE(is_d88(*file));
-  const std::vector<DiskInImage> disks = open_d88(file);
+  const OpenedContainer opened = open_container_of(image);
+  ASSERT_EQ(opened.format, &kD88Format);
+  EXPECT_TRUE(opened.notes.empty());
+  const std::vector<DiskInImage>& disks = opened.disks;
   ASSERT_EQ(disks.size(), 2u);
   EXPECT_EQ(disks[0].name, "FIRST");
   EXPECT_EQ(disks[1].name, sjis("二枚目"));
-  EXPECT_EQ(disks[1].description, "D88 image, 2HD, 80 cylinders × 2 heads × 18 sectors of 512 bytes");
+  EXPECT_EQ(english_description(disks[1]), "D88 image, 2HD, 80 cylinders × 2 heads × 18 sectors of 512 bytes");
   expect_disk(*disks[0].disk, disk_2hd(), 1024, {{5, SectorState::error}});
   expect_disk(*disks[1].disk, second_raw, 512, {{7, SectorState::missing}});
 
   // Bytes after the last disk that make no header are not a disk.
   image.resize(image.size() + 100, 0xEE);
-  EXPECT_EQ(open_d88(std::make_shared<MemoryImageFile>(image)).size(), 2u);
+  EXPECT_EQ(open_container_of(image).disks.size(), 2u);
+}
+
+// A D88 file of many tiny disks (one 128-byte sector a side): the first 64
+// are read, and a note on the file says how many after them were not.
+TEST(D88Nfd, DisksPastTheBoundAreCountedAndSaid) {
+  D88Options tiny;
+  tiny.sector_size = 128;
+  tiny.sectors_per_track = 1;
+  const struct {
+    std::size_t disks;
+    std::vector<std::string> notes;
+  } rows[] = {
+      {64, {}},
+      {65, {"1 more disk of the file was not read: brv reads the first 64"}},
+      {1000, {"936 more disks of the file were not read: brv reads the first 64"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.disks);
+    Bytes image;
+    for (std::size_t i = 0; i < row.disks; ++i) {
+      tiny.name = "DISK" + std::to_string(i + 1);
+      const Bytes one = d88_image(patterned(2, 128, static_cast<unsigned>(i)), tiny);
+      image.insert(image.end(), one.begin(), one.end());
+    }
+    const OpenedContainer opened = open_container_of(image);
+    ASSERT_EQ(opened.format, &kD88Format);
+    ASSERT_EQ(opened.disks.size(), 64u);
+    EXPECT_EQ(opened.disks.back().name, "DISK64");
+    expect_disk(*opened.disks.back().disk, patterned(2, 128, 63), 128, {});
+    EXPECT_EQ(english_notes(opened), row.notes);
+    if (row.disks > 64) {
+      EXPECT_EQ(opened.notes[0].id, MessageId::d88_disks_not_read);
+      EXPECT_EQ(opened.notes[0].numbers[0], row.disks - 64);
+    }
+  }
 }
 
 Bytes with(Bytes b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
@@ -258,25 +295,25 @@ TEST(D88Nfd, DetectionIsStrict) {
   struct Row {
     const char* what;
     Bytes bytes;
-    Container expected;
+    const ContainerFormat* expected;
   };
   const Row rows[] = {
-      {"a raw 2HD dump", raw, Container::raw},
-      {"a DCU image", fat.image(true), Container::raw},
-      {"an FDI image", fdi, Container::fdi},
-      {"zeros", Bytes(4096), Container::raw},
-      {"d88 reserved byte set", with(good, 0x15, {1}), Container::raw},
-      {"d88 unknown media", with(good, 0x1B, {0x50}), Container::raw},
-      {"d88 disk size past the file", bigger, Container::raw},
-      {"d88 disk size below the header", with(good, 0x1C, {0x00, 0x01, 0x00, 0x00}), Container::raw},
-      {"d88 first track inside the header", with(good, 0x20, {0x00, 0x01, 0x00, 0x00}), Container::raw},
-      {"d88 tracks descending", with(good, 0x28, {0xB0, 0x02, 0x00, 0x00}), Container::raw},
-      {"d88 track past the disk", with(good, 0x2AC, {0xFF, 0xFF, 0xFF, 0x7F}), Container::raw},
-      {"nfd wrong revision", with(nfd, 13, {'2'}), Container::raw},
-      {"nfd header size past the file", with(nfd, 0x110, {0xFF, 0xFF, 0xFF, 0x7F}), Container::raw},
-      {"nfd header size below the common header", with(nfd, 0x110, {0x10, 0, 0, 0}), Container::raw},
-      {"d88", good, Container::d88},
-      {"nfd", nfd, Container::nfd},
+      {"a raw 2HD dump", raw, &kRawFormat},
+      {"a DCU image", fat.image(true), &kRawFormat},
+      {"an FDI image", fdi, &kFdiFormat},
+      {"zeros", Bytes(4096), &kRawFormat},
+      {"d88 reserved byte set", with(good, 0x15, {1}), &kRawFormat},
+      {"d88 unknown media", with(good, 0x1B, {0x50}), &kRawFormat},
+      {"d88 disk size past the file", bigger, &kRawFormat},
+      {"d88 disk size below the header", with(good, 0x1C, {0x00, 0x01, 0x00, 0x00}), &kRawFormat},
+      {"d88 first track inside the header", with(good, 0x20, {0x00, 0x01, 0x00, 0x00}), &kRawFormat},
+      {"d88 tracks descending", with(good, 0x28, {0xB0, 0x02, 0x00, 0x00}), &kRawFormat},
+      {"d88 track past the disk", with(good, 0x2AC, {0xFF, 0xFF, 0xFF, 0x7F}), &kRawFormat},
+      {"nfd wrong revision", with(nfd, 13, {'2'}), &kRawFormat},
+      {"nfd header size past the file", with(nfd, 0x110, {0xFF, 0xFF, 0xFF, 0x7F}), &kRawFormat},
+      {"nfd header size below the common header", with(nfd, 0x110, {0x10, 0, 0, 0}), &kRawFormat},
+      {"d88", good, &kD88Format},
+      {"nfd", nfd, &kNfdFormat},
   };
   for (const Row& row : rows)
     EXPECT_EQ(detect(MemoryImageFile(row.bytes), "DISK.IMG", {}), row.expected) << row.what;
@@ -297,7 +334,8 @@ std::map<std::string, std::string> tree_of(const std::string& root) {
 }
 
 // The binary extracts the same tree from each container as from the raw
-// disk, and says what the image is on the line after the geometry report.
+// disk, and says what the image is on the line after the geometry report
+// (in English here, whose words are the ones checked).
 TEST(D88Nfd, ExtractsTheTreeOfTheRawDisk) {
   FatBuilder fat;
   fat.add_volume_label("CONTAINER");
@@ -333,13 +371,13 @@ TEST(D88Nfd, ExtractsTheTreeOfTheRawDisk) {
     const std::string image = dir + "/DISK." + std::string(row.what).substr(0, 3);
     const std::string dest = dir + "/" + std::string(row.what).replace(3, 1, "_");
     write_file(image, row.image);
-    const ProcessResult r = run_brv({"-e" + dest, image}, "");
+    const ProcessResult r = run_brv({"-e" + dest, image}, "", {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(tree_of(dest), expected);
-    const std::size_t report = r.out.find("Max root files = 192 files\n\n(help:コマンド説明)\n");
+    const std::string report_end = "Max root files = 192 files\n\n(help: the commands)\n";
+    const std::size_t report = r.out.find(report_end);
     ASSERT_NE(report, std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(row.description + "\n"), report + std::string("Max root files = 192 files\n\n(help:コマンド説明)\n").size())
-        << r.out;
+    EXPECT_EQ(r.out.find(row.description + "\n"), report + report_end.size()) << r.out;
   }
 }
 

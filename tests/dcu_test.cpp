@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "disk/dcu.h"
-#include "disk/detect.h"
 #include "disk/volume.h"
 #include "image/dir_walk.h"
 #include "image/open_fat_volume.h"
 #include "tests/support/dcu_builder.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/opened_container.h"
 
 extern char** environ;
 
@@ -58,12 +57,10 @@ bool track_is_zero(const Bytes& plain, std::size_t track) {
 }
 
 DiskInImage open_as(const Bytes& bytes, const std::string& path) {
-  const auto file = std::make_shared<MemoryImageFile>(bytes);
-  const Container container = detect(*file, path, DiskOptions{});
-  EXPECT_EQ(container, Container::dcu) << path;
-  auto disks = open_disks(file, container);
-  EXPECT_EQ(disks.size(), 1u);
-  return disks.empty() ? DiskInImage{} : disks.front();
+  OpenedContainer opened = open_container_of(bytes, path);
+  EXPECT_EQ(opened.format, &kDcuFormat) << path;
+  EXPECT_EQ(opened.disks.size(), 1u);
+  return opened.disks.empty() ? DiskInImage({}, DiskKind::floppy) : std::move(opened.disks.front());
 }
 
 std::string block_text(const ImageState& image, std::uint16_t cluster, std::uint32_t index) {
@@ -100,7 +97,7 @@ TEST(DcuImage, EverySectorAtItsPlace) {
       SCOPED_TRACE(path);
       const DiskInImage got = open_as(row.file, path);
       ASSERT_TRUE(got.disk);
-      EXPECT_EQ(got.description, k2hdLine);
+      EXPECT_EQ(english_description(got), k2hdLine);
       ASSERT_EQ(got.disk->sector_size(), 1024u);
       ASSERT_EQ(got.disk->sector_count(), 1232u);
       std::size_t missing = 0;
@@ -221,12 +218,11 @@ TEST(DcuImage, HeaderThatAddsUp) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const Bytes& bytes = row.bytes;
-    const MemoryImageFile file(bytes);
-    EXPECT_EQ(is_dcu(file), row.by_content);
-    EXPECT_EQ(detect(file, "DISK.IMG", DiskOptions{}), row.by_content ? Container::dcu : Container::raw);
-    const DiskInImage named = open_dcu(std::make_shared<MemoryImageFile>(bytes));
+    EXPECT_EQ(claims(kDcuFormat, bytes), row.by_content);
+    EXPECT_EQ(detect(MemoryImageFile(bytes), "DISK.IMG", DiskOptions{}), row.by_content ? &kDcuFormat : &kRawFormat);
+    const DiskInImage named = open_as(bytes, "DISK.DCU");
     ASSERT_TRUE(named.disk);
-    EXPECT_EQ(named.description, row.description);
+    EXPECT_EQ(english_description(named), row.description);
     EXPECT_EQ(named.disk->sector_size(), row.sector_size);
     EXPECT_EQ(named.disk->sector_count(), row.sectors);
     if (row.by_content) {
@@ -238,8 +234,9 @@ TEST(DcuImage, HeaderThatAddsUp) {
 }
 
 // At the prompt a DCU image with a header that adds up says what it is
-// after the report, whether it was known by its name or its content, and
-// under -2 too; the builder's DCU, a header of zeros, says nothing more.
+// after the report, in the user's language (the rig's is Japanese), whether
+// it was known by its name or its content, and under -2 too; the builder's
+// DCU, a header of zeros, says nothing more.
 TEST(DcuImage, ReportLine) {
   FatBuilder disk;
   disk.add_file(0, "README.TXT", "hello");

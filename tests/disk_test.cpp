@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/containers.h"
 #include "disk/dcu.h"
 #include "disk/detect.h"
 #include "disk/linear_disk.h"
@@ -175,11 +176,11 @@ TEST(Detect, DcuByNameOrForceElseAPlainDump) {
   struct Row {
     const char* path;
     bool force_dcu;
-    Container container;
+    const ContainerFormat* container;
   };
   const Row rows[] = {
-      {"DISK.DCU", false, Container::dcu}, {"disk.dcp", false, Container::dcu},
-      {"DISK.IMG", false, Container::raw}, {"DISK.IMG", true, Container::dcu},
+      {"DISK.DCU", false, &kDcuFormat}, {"disk.dcp", false, &kDcuFormat},
+      {"DISK.IMG", false, &kRawFormat}, {"DISK.IMG", true, &kDcuFormat},
   };
   const MemoryImageFile file(Bytes(4096));
   for (const auto& row : rows)

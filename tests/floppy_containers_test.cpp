@@ -16,16 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "disk/detect.h"
-#include "disk/dim.h"
-#include "disk/fdd.h"
-#include "disk/fdi.h"
 #include "tests/support/dim_builder.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/fdd_builder.h"
 #include "tests/support/fdi_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/host_trees.h"
+#include "tests/support/opened_container.h"
 #include "tests/support/test_data.h"
 
 extern char** environ;
@@ -69,16 +66,7 @@ void expect_sectors(const Disk& disk, const Bytes& raw, const FloppyGeometry& g,
   }
 }
 
-struct Opened {
-  Container container;
-  std::vector<DiskInImage> disks;
-};
-
-Opened open_bytes(const Bytes& image, const std::string& path) {
-  auto file = std::make_shared<MemoryImageFile>(image);
-  const Container container = detect(*file, path, {});
-  return {container, open_disks(file, container)};
-}
+OpenedContainer open_bytes(const Bytes& image, const std::string& path) { return open_container_of(image, path); }
 
 // --- FDI ---------------------------------------------------------------------
 
@@ -97,10 +85,10 @@ TEST(Fdi, SectorsInOrderBehindTheHeader) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Bytes raw = patterned(row.options.geometry);
-    const Opened opened = open_bytes(fdi_image(raw, row.options), "DISK.FDI");
-    EXPECT_EQ(opened.container, Container::fdi);
+    const OpenedContainer opened = open_bytes(fdi_image(raw, row.options), "DISK.FDI");
+    EXPECT_EQ(opened.format, &kFdiFormat);
     ASSERT_EQ(opened.disks.size(), 1u);
-    EXPECT_EQ(opened.disks[0].description, row.description);
+    EXPECT_EQ(english_description(opened.disks[0]), row.description);
     expect_sectors(*opened.disks[0].disk, raw, row.options.geometry, {});
   }
 }
@@ -135,8 +123,8 @@ TEST(Fdi, HeadersThatDoNotAddUpAreNotFdi) {
       {"too short for a header", Bytes(20)},
   };
   for (const auto& row : rows) {
-    EXPECT_FALSE(is_fdi(MemoryImageFile(row.bytes))) << row.what;
-    EXPECT_TRUE(open_fdi(std::make_shared<MemoryImageFile>(row.bytes)).empty()) << row.what;
+    EXPECT_FALSE(claims(kFdiFormat, row.bytes, "DISK.FDI")) << row.what;
+    EXPECT_NE(open_container_of(row.bytes, "DISK.FDI").format, &kFdiFormat) << row.what;
   }
 }
 
@@ -168,10 +156,10 @@ TEST(Dim, TracksByMediaAndFlags) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Bytes raw = patterned(row.options.geometry);
-    const Opened opened = open_bytes(dim_image(raw, row.options), "DISK.DIM");
-    EXPECT_EQ(opened.container, Container::dim);
+    const OpenedContainer opened = open_bytes(dim_image(raw, row.options), "DISK.DIM");
+    EXPECT_EQ(opened.format, &kDimFormat);
     ASSERT_EQ(opened.disks.size(), 1u);
-    EXPECT_EQ(opened.disks[0].description, row.description);
+    EXPECT_EQ(english_description(opened.disks[0]), row.description);
     States states;
     for (const std::uint32_t t : row.options.unstored)
       for (std::uint32_t s = 0; s < row.read_as.sectors; ++s) states[t * row.read_as.sectors + s] = SectorState::missing;
@@ -179,15 +167,29 @@ TEST(Dim, TracksByMediaAndFlags) {
   }
 }
 
-// N88-BASIC's media and media brv does not know have no FAT disk to read.
+// N88-BASIC's media and media brv does not know have no FAT disk to read:
+// the file is known as a DIM, refused with its media byte, and read as the
+// next candidate, the plain dump.
 TEST(Dim, UnknownMediaAreRefused) {
   for (const std::uint8_t media : {std::uint8_t{0x11}, std::uint8_t{0x05}, std::uint8_t{0xFF}}) {
+    SCOPED_TRACE(int{media});
     DimOptions options;
     options.media = media;
     const Bytes image = dim_image(patterned(options.geometry), options);
-    EXPECT_TRUE(is_dim(MemoryImageFile(image))) << int{media};
-    EXPECT_TRUE(open_dim(std::make_shared<MemoryImageFile>(image)).empty()) << int{media};
+    EXPECT_EQ(detect(MemoryImageFile(image), "DISK.DIM", {}), &kDimFormat);
+    const OpenedContainer opened = open_bytes(image, "DISK.DIM");
+    EXPECT_EQ(opened.format, &kRawFormat);
+    ASSERT_EQ(opened.notes.size(), 1u);
+    EXPECT_EQ(opened.notes[0].id, MessageId::container_media_unknown);
+    EXPECT_EQ(opened.notes[0].numbers[0], media);
+    EXPECT_EQ(opened.notes[0].subject, "DIM");
+    ASSERT_EQ(opened.disks.size(), 1u);
+    EXPECT_EQ(opened.disks[0].kind, DiskKind::dump);
   }
+  DimOptions options;
+  options.media = 0x11;
+  EXPECT_EQ(english_notes(open_bytes(dim_image(patterned(options.geometry), options), "DISK.DIM")),
+            std::vector<std::string>{"DIM image not read: media 0x11 holds no disk brv reads"});
 }
 
 // --- FDD ---------------------------------------------------------------------
@@ -222,10 +224,10 @@ TEST(Fdd, SectorsByTheTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const Bytes raw = patterned(row.options.geometry);
-    const Opened opened = open_bytes(fdd_image(raw, row.options), "DISK.FDD");
-    EXPECT_EQ(opened.container, Container::fdd);
+    const OpenedContainer opened = open_bytes(fdd_image(raw, row.options), "DISK.FDD");
+    EXPECT_EQ(opened.format, &kFddFormat);
     ASSERT_EQ(opened.disks.size(), 1u);
-    EXPECT_EQ(opened.disks[0].description, row.description);
+    EXPECT_EQ(english_description(opened.disks[0]), row.description);
     expect_sectors(*opened.disks[0].disk, raw, row.options.geometry, row.states);
   }
 }

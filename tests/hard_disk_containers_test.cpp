@@ -10,21 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "disk/detect.h"
-#include "disk/fdi.h"
 #include "disk/hard_disk.h"
-#include "disk/hdi.h"
 #include "disk/linear_disk.h"
-#include "disk/nhd.h"
-#include "disk/slh.h"
-#include "disk/thd.h"
-#include "disk/vhd.h"
-#include "disk/virtual98_hdd.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/fdi_builder.h"
 #include "tests/support/hard_disk_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/host_trees.h"
+#include "tests/support/opened_container.h"
 #include "tests/support/test_data.h"
 
 namespace brv::testing {
@@ -86,16 +79,7 @@ void expect_disk(const Disk& disk, const Bytes& raw, std::uint32_t size, std::ui
   EXPECT_EQ(sector, Bytes(size, 0));
 }
 
-struct Opened {
-  Container container;
-  std::vector<DiskInImage> disks;
-};
-
-Opened open_bytes(const Bytes& image) {
-  auto file = std::make_shared<MemoryImageFile>(image);
-  const Container container = detect(*file, "DISK.IMG", {});
-  return {container, open_disks(file, container)};
-}
+OpenedContainer open_bytes(const Bytes& image) { return open_container_of(image); }
 
 const HardDiskGeometry kSasi = HardDiskGeometry::sasi(12);  // 3168 sectors of 256 bytes
 const HardDiskGeometry kIde = HardDiskGeometry::ide(6);     // 816 sectors of 512 bytes
@@ -104,25 +88,25 @@ using Build = Bytes (*)(const Bytes&, const HardDiskGeometry&);
 
 struct ContainerRow {
   const char* name;
-  Container container;
+  const ContainerFormat* container;
   Build build;
 };
 
 const ContainerRow kContainers[] = {
-    {"HDI", Container::hdi, [](const Bytes& r, const HardDiskGeometry& g) { return hdi_image(r, g); }},
-    {"NHD", Container::nhd, [](const Bytes& r, const HardDiskGeometry& g) { return nhd_image(r, g); }},
-    {"SLH", Container::slh, [](const Bytes& r, const HardDiskGeometry& g) { return slh_image(r, g); }},
-    {"HDD", Container::virtual98_hdd,
+    {"HDI", &kHdiFormat, [](const Bytes& r, const HardDiskGeometry& g) { return hdi_image(r, g); }},
+    {"NHD", &kNhdFormat, [](const Bytes& r, const HardDiskGeometry& g) { return nhd_image(r, g); }},
+    {"SLH", &kSlhFormat, [](const Bytes& r, const HardDiskGeometry& g) { return slh_image(r, g); }},
+    {"HDD", &kVirtual98HddFormat,
      [](const Bytes& r, const HardDiskGeometry& g) { return virtual98_hdd_image(r, g); }},
-    {"VHD", Container::vhd, [](const Bytes& r, const HardDiskGeometry& g) { return vhd_image(r, g); }},
-    {"THD", Container::thd, [](const Bytes& r, const HardDiskGeometry& g) { return thd_image(r, g.cylinders); }},
+    {"VHD", &kVhdFormat, [](const Bytes& r, const HardDiskGeometry& g) { return vhd_image(r, g); }},
+    {"THD", &kThdFormat, [](const Bytes& r, const HardDiskGeometry& g) { return thd_image(r, g.cylinders); }},
 };
 
 // Which geometries a container can hold: VHD sectors are 512 bytes, THD's
 // are always 8 × 33 × 256.
 bool holds(const ContainerRow& row, const HardDiskGeometry& g) {
-  if (row.container == Container::vhd) return g.sector_size == 512;
-  if (row.container == Container::thd) return g.sector_size == 256 && g.heads == 8 && g.sectors == 33;
+  if (row.container == &kVhdFormat) return g.sector_size == 512;
+  if (row.container == &kThdFormat) return g.sector_size == 256 && g.heads == 8 && g.sectors == 33;
   return true;
 }
 
@@ -143,17 +127,17 @@ TEST(HardDiskContainers, EachGivesBackEverySectorWithItsGeometry) {
       if (!holds(row, g)) continue;
       SCOPED_TRACE(std::string(row.name) + text);
       const Bytes raw = patterned(g);
-      const Opened opened = open_bytes(row.build(raw, g));
-      EXPECT_EQ(opened.container, row.container);
+      const OpenedContainer opened = open_bytes(row.build(raw, g));
+      EXPECT_EQ(opened.format, row.container);
       ASSERT_EQ(opened.disks.size(), 1u);
       const DiskInImage& d = opened.disks[0];
-      EXPECT_EQ(d.description, row.name + std::string(text));
+      EXPECT_EQ(english_description(d), row.name + std::string(text));
       EXPECT_EQ(d.kind, DiskKind::hard_disk);
       EXPECT_EQ(d.layout.cylinders, g.cylinders);
       EXPECT_EQ(d.layout.heads, g.heads);
       EXPECT_EQ(d.layout.sectors_per_track, g.sectors);
       EXPECT_EQ(d.layout.sector_size, g.sector_size);
-      EXPECT_EQ(d.note, "");
+      EXPECT_EQ(english_notes(d), "");
       EXPECT_EQ(d.name, "");
       expect_disk(*d.disk, raw, g.sector_size, g.sector_count(), {raw.size()});
     }
@@ -204,10 +188,10 @@ TEST(Hdi, DataSizeALittleOffIsReadWithANote) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    const Opened opened = open_bytes(hdi_image(row.file_data, kIde, {.data_size = row.data_size}));
-    EXPECT_EQ(opened.container, Container::hdi);
+    const OpenedContainer opened = open_bytes(hdi_image(row.file_data, kIde, {.data_size = row.data_size}));
+    EXPECT_EQ(opened.format, &kHdiFormat);
     ASSERT_EQ(opened.disks.size(), 1u);
-    EXPECT_EQ(opened.disks[0].note, row.note);
+    EXPECT_EQ(english_notes(opened.disks[0]), row.note);
     expect_disk(*opened.disks[0].disk, raw, 512, kIde.sector_count(), {row.held});
   }
 }
@@ -220,10 +204,10 @@ TEST(Thd, ShorterThanItsGeometryReadsAsZerosThatArePresent) {
     SCOPED_TRACE(kept);
     Bytes expected = first_bytes(raw, kept);
     expected.resize(raw.size(), 0);
-    const Opened opened = open_bytes(thd_image(first_bytes(raw, kept), kSasi.cylinders));
-    EXPECT_EQ(opened.container, Container::thd);
+    const OpenedContainer opened = open_bytes(thd_image(first_bytes(raw, kept), kSasi.cylinders));
+    EXPECT_EQ(opened.format, &kThdFormat);
     ASSERT_EQ(opened.disks.size(), 1u);
-    EXPECT_EQ(opened.disks[0].note, "");
+    EXPECT_EQ(english_notes(opened.disks[0]), "");
     expect_disk(*opened.disks[0].disk, expected, 256, kSasi.sector_count(), {expected.size(), PastTheFile::zeros});
     Bytes tail(1000, 0xAA);
     EXPECT_EQ(opened.disks[0].disk->read_bytes(kept - 10, tail), std::min<std::uint64_t>(1000, raw.size() - kept + 10));
@@ -242,21 +226,21 @@ TEST(HardDiskContainers, FileCutShortLeavesTheRestMissing) {
   const struct {
     const char* what;
     Bytes image;
-    Container container;
+    const ContainerFormat* container;
   } rows[] = {
       {"HDI", hdi_image(first_bytes(raw, kept), kIde, {.data_size = static_cast<std::uint32_t>(raw.size())}),
-       Container::hdi},
-      {"NHD", nhd_image(first_bytes(raw, kept), kIde), Container::nhd},
-      {"SLH", slh_image(first_bytes(raw, kept), kIde), Container::slh},
-      {"HDD", virtual98_hdd_image(first_bytes(raw, kept), kIde), Container::virtual98_hdd},
+       &kHdiFormat},
+      {"NHD", nhd_image(first_bytes(raw, kept), kIde), &kNhdFormat},
+      {"SLH", slh_image(first_bytes(raw, kept), kIde), &kSlhFormat},
+      {"HDD", virtual98_hdd_image(first_bytes(raw, kept), kIde), &kVirtual98HddFormat},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    const Opened opened = open_bytes(row.image);
-    EXPECT_EQ(opened.container, row.container);
+    const OpenedContainer opened = open_bytes(row.image);
+    EXPECT_EQ(opened.format, row.container);
     ASSERT_EQ(opened.disks.size(), 1u);
     const DiskInImage& d = opened.disks[0];
-    EXPECT_NE(d.note.find(note), std::string::npos) << d.note;
+    EXPECT_NE(english_notes(d).find(note), std::string::npos) << english_notes(d);
     expect_disk(*d.disk, raw, 512, kIde.sector_count(), {kept});
     Bytes across(1000, 0xAA);
     EXPECT_EQ(d.disk->read_bytes(kept - 10, across), 10u);
@@ -284,11 +268,11 @@ TEST(HardDiskContainers, BytesAfterTheDiskAreNotItsOwn) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    const Opened opened = open_bytes(row.image);
+    const OpenedContainer opened = open_bytes(row.image);
     ASSERT_EQ(opened.disks.size(), 1u);
     const Disk& disk = *opened.disks[0].disk;
     const std::uint64_t count = disk.sector_count();
-    EXPECT_EQ(opened.disks[0].note, "");
+    EXPECT_EQ(english_notes(opened.disks[0]), "");
     expect_disk(disk, raw, 512, count == 800 ? 800 : kIde.sector_count(), {count * 512});
     Bytes across(1024, 0x55);
     EXPECT_EQ(disk.read_bytes(count * 512 - 512, across), 512u);
@@ -301,10 +285,10 @@ TEST(Vhd, ABadFooterChecksumIsReadWithANote) {
   const Bytes raw = patterned(kIde);
   VhdOptions bad;
   bad.bad_checksum = true;
-  const Opened opened = open_bytes(vhd_image(raw, kIde, bad));
-  EXPECT_EQ(opened.container, Container::vhd);
+  const OpenedContainer opened = open_bytes(vhd_image(raw, kIde, bad));
+  EXPECT_EQ(opened.format, &kVhdFormat);
   ASSERT_EQ(opened.disks.size(), 1u);
-  EXPECT_EQ(opened.disks[0].note, "the footer's checksum does not add up");
+  EXPECT_EQ(english_notes(opened.disks[0]), "the footer's checksum does not add up");
   expect_disk(*opened.disks[0].disk, raw, 512, kIde.sector_count(), {raw.size()});
 }
 
@@ -320,9 +304,9 @@ TEST(Slh, ASizeThatIsNotTheGeometrysIsSaid) {
        "the header gives a size of 409088 bytes, its geometry 417792; read as the geometry says"},
   };
   for (const auto& row : rows) {
-    const Opened opened = open_bytes(slh_image(raw, kIde, {.size = row.size}));
+    const OpenedContainer opened = open_bytes(slh_image(raw, kIde, {.size = row.size}));
     ASSERT_EQ(opened.disks.size(), 1u);
-    EXPECT_EQ(opened.disks[0].note, row.note);
+    EXPECT_EQ(english_notes(opened.disks[0]), row.note);
     EXPECT_EQ(opened.disks[0].disk->sector_count(), kIde.sector_count());
   }
 }
@@ -351,9 +335,10 @@ Bytes vhd_with(const Bytes& vhd, std::size_t at, std::size_t width, std::uint64_
 Bytes footer_of(const Bytes& vhd) { return Bytes(vhd.end() - 512, vhd.end()); }
 
 // Each header with one field out of line: none crashes, none makes a disk
-// past the largest believed, and each is either refused by its container
+// past the largest believed, and each is either not taken by its container
 // (the file falls through to a plain dump) or, for a VHD whose sectors brv
-// cannot place, known and opened to no disk.
+// cannot place, known and refused with its disk type, and read as the plain
+// dump with a note that says so.
 TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
   const Bytes raw = patterned(kIde);
   const Bytes hdi = hdi_image(raw, kIde);
@@ -365,8 +350,8 @@ TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
   struct Row {
     const char* what;
     Bytes bytes;
-    Container container = Container::raw;
-    std::size_t disks = 1;  // a plain dump is one disk
+    const ContainerFormat* container = &kRawFormat;  // the candidate tried first
+    std::uint32_t vhd_type_refused = 0;              // the VHD disk type its refusal names
   };
   const Row rows[] = {
       {"hdi sector size 0", with_le(hdi, 0x10, 4, 0)},
@@ -428,23 +413,35 @@ TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
       {"vhd size not whole sectors", vhd_with(vhd, 48, 8, raw.size() - 100)},
       {"vhd no heads", vhd_with(vhd, 58, 1, 0)},
       {"vhd disk type 5", vhd_with(vhd, 60, 4, 5)},
-      {"vhd dynamic", vhd_with(vhd, 60, 4, 3), Container::vhd, 0},
-      {"vhd differencing", vhd_with(vhd, 60, 4, 4), Container::vhd, 0},
-      {"vhd footer alone, dynamic", footer_of(vhd_with(vhd, 60, 4, 3)), Container::vhd, 0},
+      {"vhd dynamic", vhd_with(vhd, 60, 4, 3), &kVhdFormat, 3},
+      {"vhd differencing", vhd_with(vhd, 60, 4, 4), &kVhdFormat, 4},
+      {"vhd footer alone, dynamic", footer_of(vhd_with(vhd, 60, 4, 3)), &kVhdFormat, 3},
       {"vhd footer alone, fixed", footer_of(vhd)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     auto file = std::make_shared<MemoryImageFile>(row.bytes);
-    const Container container = detect(*file, "DISK.IMG", {});
-    EXPECT_EQ(container, row.container);
-    const auto disks = open_disks(file, container);
-    EXPECT_EQ(disks.size(), row.disks);
-    // Each container's own reader, asked directly, refuses or stays bounded.
-    for (const auto& opened :
-         {open_hdi(file), open_nhd(file), open_thd(file), open_slh(file), open_virtual98_hdd(file), open_vhd(file)}) {
-      for (const DiskInImage& d : opened) {
-        EXPECT_LE(d.disk->sector_count() * d.disk->sector_size(), kLargestHardDisk);
+    EXPECT_EQ(detect(*file, "DISK.IMG", {}), row.container);
+    const OpenedContainer opened = open_bytes(row.bytes);
+    EXPECT_EQ(opened.format, &kRawFormat);
+    EXPECT_EQ(opened.disks.size(), 1u);  // a plain dump is one disk
+    if (row.vhd_type_refused != 0) {
+      ASSERT_EQ(opened.notes.size(), 1u);
+      EXPECT_EQ(opened.notes[0].id, MessageId::container_vhd_not_fixed);
+      EXPECT_EQ(opened.notes[0].numbers[0], row.vhd_type_refused);
+      EXPECT_EQ(opened.notes[0].subject, "VHD");
+      EXPECT_EQ(english_notes(opened)[0], row.vhd_type_refused == 3
+                                              ? "VHD image not read: a dynamic disk, which brv does not read"
+                                              : "VHD image not read: a differencing disk, which brv does not read");
+    } else {
+      EXPECT_TRUE(opened.notes.empty());
+    }
+    // Each container that claims the file, opened directly, refuses or stays bounded.
+    for (const Recognised& r : candidates(*file, "DISK.IMG", {})) {
+      const Result<ContainerContents> contents = r.candidate.open(file);
+      if (!contents) continue;
+      for (const ContainerDisk& d : contents->disks) {
+        EXPECT_LE(d.disk->sector_count() * d.disk->sector_size(), kLargestHardDisk) << r.format->name;
         Bytes sector(d.disk->sector_size());
         d.disk->read(d.disk->sector_count() - 1, sector);
       }
@@ -465,24 +462,23 @@ TEST(FdiHdi, EachHeaderIsTakenOnlyByItsOwnReader) {
   const struct {
     const char* what;
     Bytes bytes;
-    Container container;
+    const ContainerFormat* container;
   } rows[] = {
-      {"an FDI 2HD", fdi_image(floppy), Container::fdi},
-      {"an FDI with media type 0", fdi_image(floppy, {hd, 0, 4096}), Container::fdi},
-      {"an HDI of 8 heads", hdi_image(patterned(eight_heads), eight_heads), Container::hdi},
-      {"an HDI of 2 heads and 300 cylinders", hdi_image(patterned(two_heads), two_heads), Container::hdi},
-      {"an HDI shaped like a floppy", hdi_image(patterned(floppy_shaped), floppy_shaped), Container::fdi},
+      {"an FDI 2HD", fdi_image(floppy), &kFdiFormat},
+      {"an FDI with media type 0", fdi_image(floppy, {hd, 0, 4096}), &kFdiFormat},
+      {"an HDI of 8 heads", hdi_image(patterned(eight_heads), eight_heads), &kHdiFormat},
+      {"an HDI of 2 heads and 300 cylinders", hdi_image(patterned(two_heads), two_heads), &kHdiFormat},
+      {"an HDI shaped like a floppy", hdi_image(patterned(floppy_shaped), floppy_shaped), &kFdiFormat},
       {"an HDI with a floppy's media type", hdi_image(patterned(eight_heads), eight_heads, {0x90, 4096, {}}),
-       Container::raw},
+       &kRawFormat},
       {"an FDI of 8 heads", fdi_image(Bytes(static_cast<std::size_t>(kIde.bytes())), {{6, 8, 17, 512}, 0x90, 4096}),
-       Container::raw},
+       &kRawFormat},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    const MemoryImageFile file(row.bytes);
-    EXPECT_EQ(detect(file, "DISK.IMG", {}), row.container);
-    EXPECT_EQ(is_fdi(file), row.container == Container::fdi);
-    EXPECT_EQ(is_hdi(file), row.container == Container::hdi);
+    EXPECT_EQ(detect(MemoryImageFile(row.bytes), "DISK.IMG", {}), row.container);
+    EXPECT_EQ(claims(kFdiFormat, row.bytes), row.container == &kFdiFormat);
+    EXPECT_EQ(claims(kHdiFormat, row.bytes), row.container == &kHdiFormat);
   }
 }
 
@@ -501,25 +497,25 @@ TEST(HardDiskContainers, TwoSignaturesGoToTheStronger) {
   const struct {
     const char* what;
     Bytes bytes;
-    Container container;
+    const ContainerFormat* container;
   } rows[] = {
-      {"an NHD with a VHD footer after it", vhd_image(nhd_image(raw, kIde), kIde), Container::nhd},
-      {"a Virtual98 HDD with a DIM signature in its comment", dim_sign_in_comment, Container::virtual98_hdd},
-      {"an SLH with a DIM signature in its header", slh_with_dim_sign, Container::slh},
-      {"a VHD of a disk that begins with an HDI header", vhd_image(hdi_image(raw, kIde), kIde), Container::vhd},
+      {"an NHD with a VHD footer after it", vhd_image(nhd_image(raw, kIde), kIde), &kNhdFormat},
+      {"a Virtual98 HDD with a DIM signature in its comment", dim_sign_in_comment, &kVirtual98HddFormat},
+      {"an SLH with a DIM signature in its header", slh_with_dim_sign, &kSlhFormat},
+      {"a VHD of a disk that begins with an HDI header", vhd_image(hdi_image(raw, kIde), kIde), &kVhdFormat},
       {"an NHD whose comment holds the SLH signature",
        [&] {
          Bytes b = nhd_image(raw, kIde);
          std::copy_n("HDIM", 4, b.begin() + 0x10);
          return b;
        }(),
-       Container::nhd},
-      {"an HDI of a disk that begins like a THD", hdi_image(thd_image(raw, 12), kIde), Container::hdi},
+       &kNhdFormat},
+      {"an HDI of a disk that begins like a THD", hdi_image(thd_image(raw, 12), kIde), &kHdiFormat},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    const Opened opened = open_bytes(row.bytes);
-    EXPECT_EQ(opened.container, row.container);
+    const OpenedContainer opened = open_bytes(row.bytes);
+    EXPECT_EQ(opened.format, row.container);
     EXPECT_EQ(opened.disks.size(), 1u);
   }
 }

@@ -186,6 +186,7 @@ TEST(HardDiskInterop, TheHeadingListsTheTableAndPnTakesOneVolume) {
                             "Volume 1 of 3: MS-DOS 6.20\n"),
             std::string::npos)
       << listed.out;
+  // The container's line in the user's language, Japanese here.
   EXPECT_NE(listed.out.find("HDI image, 106 cylinders × 8 heads × 17 sectors of 512 bytes\n"), std::string::npos)
       << listed.out;
   EXPECT_NE(listed.out.find("AREAD    TXT"), std::string::npos) << listed.out;

@@ -50,16 +50,15 @@ Bytes fat_volume(std::uint32_t sectors, std::uint16_t sector_size, const std::st
 
 DiskInImage disk_of(Bytes bytes, DiskKind kind, const DiskLayout& layout) {
   auto file = std::make_shared<MemoryImageFile>(std::move(bytes));
-  DiskInImage d;
+  ContainerDisk d;
   if (kind == DiskKind::dump) {
-    d = DiskInImage(open_raw(file));
+    d.disk = open_raw(file);
   } else {
     const std::uint32_t ss = layout.sector_size != 0 ? layout.sector_size : 512;
-    d = DiskInImage(std::make_shared<LinearDisk>(file, 0, ss));
+    d.disk = std::make_shared<LinearDisk>(file, 0, ss);
     d.layout = layout;
   }
-  d.kind = kind;
-  return d;
+  return DiskInImage(std::move(d), kind);
 }
 
 DiskVolumes find(const Bytes& bytes, DiskKind kind, const DiskLayout& layout) {

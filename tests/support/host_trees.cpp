@@ -46,9 +46,9 @@ void expect_extracts_as_the_raw_disk(const std::vector<std::uint8_t>& raw, const
     SCOPED_TRACE(row.name);
     write_file(dir + "/" + row.name, row.image);
     const std::string dest = dir + "/out-" + row.name;
-    const ProcessResult r = run_brv({"-e" + dest, dir + "/" + row.name}, "");
+    const ProcessResult r = run_brv({"-e" + dest, dir + "/" + row.name}, "", {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(help:コマンド説明)\n" + row.description + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(help: the commands)\n" + row.description + "\n"), std::string::npos) << r.out;
     EXPECT_EQ(tree_of(dest), expected);
   }
 }

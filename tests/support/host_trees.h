@@ -36,7 +36,7 @@ struct ContainerRow {
 };
 
 // `brv -e` of each row's image gives the tree (names, bytes, times) that
-// `brv -e` of the raw disk gives, and names its container.
+// `brv -e` of the raw disk gives, and names its container in English.
 void expect_extracts_as_the_raw_disk(const std::vector<std::uint8_t>& raw, const std::vector<ContainerRow>& rows);
 
 int run_mtools(const std::string& command, const std::vector<std::string>& args, const std::string& dir,
