@@ -99,6 +99,7 @@ Opened open_bytes(const Bytes& image) {
 
 const HardDiskGeometry kSasi = HardDiskGeometry::sasi(12);  // 3168 sectors of 256 bytes
 const HardDiskGeometry kIde = HardDiskGeometry::ide(6);     // 816 sectors of 512 bytes
+constexpr std::uint32_t kIdeCylinder = 8 * 17 * 512;
 
 using Build = Bytes (*)(const Bytes&, const HardDiskGeometry&);
 
@@ -177,8 +178,9 @@ TEST(Vhd, SevenZipReadsTheBuilderBackToTheRawDisk) {
 
 // --- headers that do not quite add up ----------------------------------------
 
-// Writers differ over the HDI data size: one a little off the file's is
-// read as the geometry says, and said.
+// Writers differ over the HDI data size: one off the file's by at most a
+// cylinder is read as the geometry says, and said. One further off is no
+// HDI header (HostileHeadersFallThroughOrAreRefused).
 TEST(Hdi, DataSizeALittleOffIsReadWithANote) {
   const Bytes raw = patterned(kIde);
   const auto size = static_cast<std::uint32_t>(raw.size());
@@ -195,6 +197,10 @@ TEST(Hdi, DataSizeALittleOffIsReadWithANote) {
        "the header gives 418304 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
       {"data size a sector less", raw, size - 512,
        "the header gives 417280 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
+      {"data size a cylinder more", raw, size + kIdeCylinder,
+       "the header gives 487424 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
+      {"data size a cylinder less", raw, size - kIdeCylinder,
+       "the header gives 348160 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
       {"bytes after the disk", longer, size,
        "the header gives 417792 bytes of data, the file holds 418492; read as its geometry says", raw.size()},
       {"a file a sector short with the geometry's data size", first_bytes(raw, size - 512), size,
@@ -385,6 +391,8 @@ TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
       {"hdi header size 0", with_le(hdi, 0x08, 4, 0)},
       {"hdi header size not a multiple of 1024", with_le(hdi, 0x08, 4, 4000)},
       {"hdi data size far off", with_le(hdi, 0x0C, 4, 0xFFFFFFFF)},
+      {"hdi data size a cylinder and a byte more", with_le(hdi, 0x0C, 4, raw.size() + kIdeCylinder + 1)},
+      {"hdi data size a cylinder and a byte less", with_le(hdi, 0x0C, 4, raw.size() - kIdeCylinder - 1)},
       {"hdi first field set", with_le(hdi, 0x00, 4, 1)},
       {"hdi too short for a header", first_bytes(hdi, 20)},
 
