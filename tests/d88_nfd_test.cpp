@@ -61,6 +61,12 @@ const Bytes& disk_1dd() {
   return b;
 }
 
+const Bytes& disk_two_tracks(std::size_t size) {
+  static const Bytes b1024 = patterned(2 * 8, 1024);
+  static const Bytes b512 = patterned(2 * 8, 512);
+  return size == 1024 ? b1024 : b512;
+}
+
 Bytes read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -110,6 +116,16 @@ std::vector<Variant> variants() {
   one_head_1d.sectors_per_track = 16;
   D88Options one_head_1dd = one_head_1d;
   one_head_1dd.media = 0x40;
+  // Two tracks that disagree, each as common as the other: the longer
+  // track sets the sectors per track, the lower first R the first sector,
+  // the smaller size the sector size.
+  D88Options second_track_half_stored;
+  for (std::uint64_t lba = 12; lba < 16; ++lba) second_track_half_stored.sectors[lba].stored = false;
+  D88Options second_track_from_r2;
+  second_track_from_r2.sectors[8].stored = false;
+  D88Options as_many_of_1024;
+  as_many_of_1024.sector_size = 512;
+  for (std::uint64_t lba = 0; lba < 16; ++lba) as_many_of_1024.copies.push_back({lba, 0xAA, 0x00, 0, 3});
   NfdOptions r0;
   NfdOptions r1;
   r1.r1 = true;
@@ -159,6 +175,17 @@ std::vector<Variant> variants() {
        "D88 image, 1D, 40 cylinders × 1 head × 16 sectors of 256 bytes", false, "d88"},
       {"d88 1DD", d88_image(disk_1dd(), one_head_1dd), &disk_1dd(), 256, Container::d88, {},
        "D88 image, 1DD, 80 cylinders × 1 head × 16 sectors of 256 bytes", false, "d88"},
+      {"d88 two tracks, the second half stored", d88_image(disk_two_tracks(1024), second_track_half_stored),
+       &disk_two_tracks(1024), 1024, Container::d88,
+       {{12, SectorState::missing}, {13, SectorState::missing}, {14, SectorState::missing},
+        {15, SectorState::missing}},
+       "D88 image, 2HD, 1 cylinder × 2 heads × 8 sectors of 1024 bytes", false, "d88"},
+      {"d88 two tracks, the second from R 2", d88_image(disk_two_tracks(1024), second_track_from_r2),
+       &disk_two_tracks(1024), 1024, Container::d88, {{8, SectorState::missing}},
+       "D88 image, 2HD, 1 cylinder × 2 heads × 8 sectors of 1024 bytes", false, "d88"},
+      {"d88 as many sectors of 1024 as of 512", d88_image(disk_two_tracks(512), as_many_of_1024),
+       &disk_two_tracks(512), 512, Container::d88, {},
+       "D88 image, 2HD, 1 cylinder × 2 heads × 8 sectors of 512 bytes", false, "d88"},
       {"nfd r0", nfd(r0), &disk_2hd(), 1024, Container::nfd, {}, "NFD image (r0), " + geometry_2hd, true, "nfd"},
       {"nfd r1", nfd(r1), &disk_2hd(), 1024, Container::nfd, {}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
       {"nfd r0 slot not stored", nfd(r0_missing), &disk_2hd(), 1024, Container::nfd, {{9, SectorState::missing}},

@@ -21,6 +21,7 @@ struct D88Copy {
   std::uint8_t fill = 0;
   std::uint8_t status = 0x00;
   std::uint16_t length = 0;  // 0: the whole sector
+  std::uint8_t n = 0xFF;     // its size code; 0xFF: the disk's
 };
 
 struct D88Options {
