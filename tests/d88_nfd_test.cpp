@@ -238,7 +238,8 @@ TEST(D88Nfd, EverySectorWithItsState) {
 // not compared either. It lays
 // every 2HD D88 track out at 360 rpm, where 18 sectors of 512 bytes do not
 // fit ("Incorrect layout on track 0"), so the 1.44M row is not either, nor
-// the single-sided rows, which its PC-98 raw output cannot hold.
+// the single-sided and two-track rows, which are no 2HD disk of 77
+// cylinders, all its PC-98 raw output can be.
 TEST(D88Nfd, FloptoolReadsTheSameSectors) {
   if (access("/usr/bin/floptool", X_OK) != 0) GTEST_SKIP() << "floptool (mame-tools) is not installed";
   const std::string dir = make_temp_dir();
