@@ -49,6 +49,22 @@ const Bytes& disk_144() {
   return b;
 }
 
+const Bytes& disk_1d() {
+  static const Bytes b = patterned(40 * 16, 256);
+  return b;
+}
+
+const Bytes& disk_1dd() {
+  static const Bytes b = patterned(80 * 16, 256);
+  return b;
+}
+
+const Bytes& disk_two_tracks(std::size_t size) {
+  static const Bytes b1024 = patterned(2 * 8, 1024);
+  static const Bytes b512 = patterned(2 * 8, 512);
+  return size == 1024 ? b1024 : b512;
+}
+
 Bytes read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -82,12 +98,32 @@ std::vector<Variant> variants() {
   crc.sectors[21].status = 0xB0;
   D88Options deleted;
   deleted.sectors[22].deleted_mark = 0x10;
+  D88Options deleted_status;
+  deleted_status.sectors[23].status = 0x10;  // the status alone says deleted data
   D88Options count;
   count.count_field = 0x1000;
   D88Options hd144;
   hd144.sector_size = 512;
   hd144.sectors_per_track = 18;
   hd144.shuffle = true;
+  // Single-sided media have one track per cylinder.
+  D88Options one_head_1d;
+  one_head_1d.media = 0x30;
+  one_head_1d.heads = 1;
+  one_head_1d.sector_size = 256;
+  one_head_1d.sectors_per_track = 16;
+  D88Options one_head_1dd = one_head_1d;
+  one_head_1dd.media = 0x40;
+  // Two tracks that disagree, each as common as the other: the longer
+  // track sets the sectors per track, the lower first R the first sector,
+  // the smaller size the sector size.
+  D88Options second_track_half_stored;
+  for (std::uint64_t lba = 12; lba < 16; ++lba) second_track_half_stored.sectors[lba].stored = false;
+  D88Options second_track_from_r2;
+  second_track_from_r2.sectors[8].stored = false;
+  D88Options as_many_of_1024;
+  as_many_of_1024.sector_size = 512;
+  for (std::uint64_t lba = 0; lba < 16; ++lba) as_many_of_1024.copies.push_back({lba, 0xAA, 0x00, 0, 3});
   NfdOptions r0;
   NfdOptions r1;
   r1.r1 = true;
@@ -105,12 +141,18 @@ std::vector<Variant> variants() {
   r0_marks.sectors[32].st2 = 0x01;  // MD: no data address mark
   r0_marks.sectors[33].ddam = 1;
   r0_marks.sectors[34].st1 = 0x80;  // EN alone: the read ended at the track's end, no error
+  r0_marks.sectors[35].st1 = 0x01;  // MA: no ID address mark
+  r0_marks.sectors[36].st1 = 0x04;  // ND: no data
+  r0_marks.sectors[37].st2 = 0x20;  // DD: a CRC error in the data field
   NfdOptions r1_marks = r0_marks;
   r1_marks.r1 = true;
   const States marks = {{30, SectorState::error},
                         {31, SectorState::error},
                         {32, SectorState::error},
-                        {33, SectorState::deleted}};
+                        {33, SectorState::deleted},
+                        {35, SectorState::error},
+                        {36, SectorState::error},
+                        {37, SectorState::error}};
 
   return {
       {"d88", d88({}), &disk_2hd(), 1024, &kD88Format, {}, d88_2hd, true, "d88"},
@@ -122,9 +164,26 @@ std::vector<Variant> variants() {
        true, "d88"},
       {"d88 deleted mark", d88(deleted), &disk_2hd(), 1024, &kD88Format, {{22, SectorState::deleted}}, d88_2hd,
        true, "d88"},
+      {"d88 deleted status", d88(deleted_status), &disk_2hd(), 1024, &kD88Format, {{23, SectorState::deleted}},
+       d88_2hd, true, "d88"},
       {"d88 sector count 0x1000", d88(count), &disk_2hd(), 1024, &kD88Format, {}, d88_2hd, false, "d88"},
       {"d88 1.44M", d88_image(disk_144(), hd144), &disk_144(), 512, &kD88Format, {},
        "D88 image, 2HD, 80 cylinders × 2 heads × 18 sectors of 512 bytes", false, "d88"},
+      {"d88 1D", d88_image(disk_1d(), one_head_1d), &disk_1d(), 256, &kD88Format, {},
+       "D88 image, 1D, 40 cylinders × 1 head × 16 sectors of 256 bytes", false, "d88"},
+      {"d88 1DD", d88_image(disk_1dd(), one_head_1dd), &disk_1dd(), 256, &kD88Format, {},
+       "D88 image, 1DD, 80 cylinders × 1 head × 16 sectors of 256 bytes", false, "d88"},
+      {"d88 two tracks, the second half stored", d88_image(disk_two_tracks(1024), second_track_half_stored),
+       &disk_two_tracks(1024), 1024, &kD88Format,
+       {{12, SectorState::missing}, {13, SectorState::missing}, {14, SectorState::missing},
+        {15, SectorState::missing}},
+       "D88 image, 2HD, 1 cylinder × 2 heads × 8 sectors of 1024 bytes", false, "d88"},
+      {"d88 two tracks, the second from R 2", d88_image(disk_two_tracks(1024), second_track_from_r2),
+       &disk_two_tracks(1024), 1024, &kD88Format, {{8, SectorState::missing}},
+       "D88 image, 2HD, 1 cylinder × 2 heads × 8 sectors of 1024 bytes", false, "d88"},
+      {"d88 as many sectors of 1024 as of 512", d88_image(disk_two_tracks(512), as_many_of_1024),
+       &disk_two_tracks(512), 512, &kD88Format, {},
+       "D88 image, 2HD, 1 cylinder × 2 heads × 8 sectors of 512 bytes", false, "d88"},
       {"nfd r0", nfd(r0), &disk_2hd(), 1024, &kNfdFormat, {}, "NFD image (r0), " + geometry_2hd, true, "nfd"},
       {"nfd r1", nfd(r1), &disk_2hd(), 1024, &kNfdFormat, {}, "NFD image (r1), " + geometry_2hd, true, "nfd"},
       {"nfd r0 slot not stored", nfd(r0_missing), &disk_2hd(), 1024, &kNfdFormat, {{9, SectorState::missing}},
@@ -179,7 +238,9 @@ TEST(D88Nfd, EverySectorWithItsState) {
 // came only at the end, so the r0 row with an empty slot in the middle is
 // not compared either. It lays
 // every 2HD D88 track out at 360 rpm, where 18 sectors of 512 bytes do not
-// fit ("Incorrect layout on track 0"), so the 1.44M row is not either.
+// fit ("Incorrect layout on track 0"), so the 1.44M row is not either, nor
+// the single-sided and two-track rows, which are no 2HD disk of 77
+// cylinders, all its PC-98 raw output can be.
 TEST(D88Nfd, FloptoolReadsTheSameSectors) {
   if (access("/usr/bin/floptool", X_OK) != 0) GTEST_SKIP() << "floptool (mame-tools) is not installed";
   const std::string dir = make_temp_dir();
@@ -199,6 +260,55 @@ TEST(D88Nfd, FloptoolReadsTheSameSectors) {
       const auto at = static_cast<std::ptrdiff_t>(lba * v.sector_size);
       EXPECT_TRUE(std::equal(got.begin() + at, got.begin() + at + v.sector_size, v.raw->begin() + at)) << lba;
     }
+  }
+}
+
+// A sector whose ID a track holds twice, as copy-protected disks have it:
+// the first copy stored whole and without an error is the sector; a copy
+// with an error gives way to a later whole one; of two with errors the
+// first stays. A copy stored short (its data length less than its size) is
+// a read error, its missing bytes zeros.
+TEST(D88Nfd, TheFirstWholeCopyOfASectorWins) {
+  constexpr std::uint64_t kLba = 12;  // track 1, R 5
+  constexpr std::uint8_t kFill = 0xAA;
+  enum class Read { first, first_half, copy };  // the bytes the sector reads as
+  struct Row {
+    const char* what;
+    D88Sector first;
+    D88Copy again;
+    SectorState state;
+    Read bytes;
+  };
+  const D88Sector whole;
+  const D88Sector crc{true, 0xB0, 0, 0};
+  const D88Sector half{true, 0x00, 0, 512};
+  const Row rows[] = {
+      {"a whole copy, then another", whole, {kLba, kFill, 0x00, 0}, SectorState::present, Read::first},
+      {"a whole copy, then one with a CRC error", whole, {kLba, kFill, 0xB0, 0}, SectorState::present,
+       Read::first},
+      {"a CRC error, then a whole copy", crc, {kLba, kFill, 0x00, 0}, SectorState::present, Read::copy},
+      {"a CRC error, then another", crc, {kLba, kFill, 0xB0, 0}, SectorState::error, Read::first},
+      {"a short copy, then a whole one", half, {kLba, kFill, 0x00, 0}, SectorState::present, Read::copy},
+      {"a short copy, then another", half, {kLba, kFill, 0x00, 512}, SectorState::error, Read::first_half},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    D88Options o;
+    o.sectors[kLba] = row.first;
+    o.copies = {row.again};
+    Bytes expected = disk_2hd();
+    const auto sector = expected.begin() + static_cast<std::ptrdiff_t>(kLba * 1024);
+    if (row.bytes == Read::copy) std::fill(sector, sector + 1024, kFill);
+    if (row.bytes == Read::first_half) std::fill(sector + 512, sector + 1024, std::uint8_t{0});
+    const Bytes image = d88_image(disk_2hd(), o);
+    ASSERT_EQ(detect(MemoryImageFile(image), "DISK.IMG", {}), &kD88Format);
+    const OpenedContainer opened = open_container_of(image);
+    const std::vector<DiskInImage>& disks = opened.disks;
+    ASSERT_EQ(disks.size(), 1u);
+    EXPECT_EQ(english_description(disks[0]), "D88 image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes");
+    States states;
+    if (row.state != SectorState::present) states[kLba] = row.state;
+    expect_disk(*disks[0].disk, expected, 1024, states);
   }
 }
 

@@ -215,6 +215,7 @@ TEST(Fdd, SectorsByTheTable) {
       {"slots and data backwards", with([](FddOptions& o) { o.reversed = true; }), {}, hd_line},
       {"R from 10", with([](FddOptions& o) { o.first_r = 10; }), {}, hd_line},
       {"every sector stored", with([](FddOptions& o) { o.fill_uniform = false; }), {}, hd_line},
+      {"filled sectors at offset 0", with([](FddOptions& o) { o.fill_offset = 0; }), {}, hd_line},
       {"deleted marks", with([](FddOptions& o) { o.deleted = {3, 40}; }),
        {{3, SectorState::deleted}, {40, SectorState::deleted}}, hd_line},
       {"data past the end", with([](FddOptions& o) { o.past_end = {41}; }), {{41, SectorState::missing}}, hd_line},

@@ -83,6 +83,7 @@ OpenedContainer open_bytes(const Bytes& image) { return open_container_of(image)
 
 const HardDiskGeometry kSasi = HardDiskGeometry::sasi(12);  // 3168 sectors of 256 bytes
 const HardDiskGeometry kIde = HardDiskGeometry::ide(6);     // 816 sectors of 512 bytes
+constexpr std::uint32_t kIdeCylinder = 8 * 17 * 512;
 
 using Build = Bytes (*)(const Bytes&, const HardDiskGeometry&);
 
@@ -161,8 +162,9 @@ TEST(Vhd, SevenZipReadsTheBuilderBackToTheRawDisk) {
 
 // --- headers that do not quite add up ----------------------------------------
 
-// Writers differ over the HDI data size: one a little off the file's is
-// read as the geometry says, and said.
+// Writers differ over the HDI data size: one off the file's by at most a
+// cylinder is read as the geometry says, and said. One further off is no
+// HDI header (HostileHeadersFallThroughOrAreRefused).
 TEST(Hdi, DataSizeALittleOffIsReadWithANote) {
   const Bytes raw = patterned(kIde);
   const auto size = static_cast<std::uint32_t>(raw.size());
@@ -179,6 +181,10 @@ TEST(Hdi, DataSizeALittleOffIsReadWithANote) {
        "the header gives 418304 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
       {"data size a sector less", raw, size - 512,
        "the header gives 417280 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
+      {"data size a cylinder more", raw, size + kIdeCylinder,
+       "the header gives 487424 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
+      {"data size a cylinder less", raw, size - kIdeCylinder,
+       "the header gives 348160 bytes of data, the file holds 417792; read as its geometry says", raw.size()},
       {"bytes after the disk", longer, size,
        "the header gives 417792 bytes of data, the file holds 418492; read as its geometry says", raw.size()},
       {"a file a sector short with the geometry's data size", first_bytes(raw, size - 512), size,
@@ -370,8 +376,11 @@ TEST(HardDiskContainers, HostileHeadersFallThroughOrAreRefused) {
       {"hdi header size 0", with_le(hdi, 0x08, 4, 0)},
       {"hdi header size not a multiple of 1024", with_le(hdi, 0x08, 4, 4000)},
       {"hdi data size far off", with_le(hdi, 0x0C, 4, 0xFFFFFFFF)},
+      {"hdi data size a cylinder and a byte more", with_le(hdi, 0x0C, 4, raw.size() + kIdeCylinder + 1)},
+      {"hdi data size a cylinder and a byte less", with_le(hdi, 0x0C, 4, raw.size() - kIdeCylinder - 1)},
       {"hdi first field set", with_le(hdi, 0x00, 4, 1)},
       {"hdi too short for a header", first_bytes(hdi, 20)},
+      {"hdi header alone", first_bytes(hdi, 4096)},
 
       {"nhd header size past the file", with_le(nhd, 0x110, 4, 0xFFFFFFFF)},
       {"nhd header size inside its fields", with_le(nhd, 0x110, 4, 0x100)},
@@ -469,6 +478,14 @@ TEST(FdiHdi, EachHeaderIsTakenOnlyByItsOwnReader) {
       {"an HDI of 8 heads", hdi_image(patterned(eight_heads), eight_heads), &kHdiFormat},
       {"an HDI of 2 heads and 300 cylinders", hdi_image(patterned(two_heads), two_heads), &kHdiFormat},
       {"an HDI shaped like a floppy", hdi_image(patterned(floppy_shaped), floppy_shaped), &kFdiFormat},
+      {"an HDI of 2 heads and 255 cylinders, a floppy's most",
+       hdi_image(patterned({255, 2, 8, 512}), {255, 2, 8, 512}), &kFdiFormat},
+      {"an HDI of 2 heads and 256 cylinders", hdi_image(patterned({256, 2, 8, 512}), {256, 2, 8, 512}),
+       &kHdiFormat},
+      {"an HDI of 2 heads and 64 sectors, a floppy's most",
+       hdi_image(patterned({20, 2, 64, 512}), {20, 2, 64, 512}), &kFdiFormat},
+      {"an HDI of 2 heads and 65 sectors", hdi_image(patterned({20, 2, 65, 512}), {20, 2, 65, 512}),
+       &kHdiFormat},
       {"an HDI with a floppy's media type", hdi_image(patterned(eight_heads), eight_heads, {0x90, 4096, {}}),
        &kRawFormat},
       {"an FDI of 8 heads", fdi_image(Bytes(static_cast<std::size_t>(kIde.bytes())), {{6, 8, 17, 512}, 0x90, 4096}),

@@ -179,6 +179,13 @@ std::vector<HostileRow> hostile_rows() {
   deleted[0] = 0xE5;
   std::vector<Slot> bad_sum = long_name_slots(u"Checksum.txt", a);
   for (Slot& s : bad_sum) s[13] ^= 1;
+  // Only the middle slot keeps another entry's checksum; the first matches the entry.
+  std::vector<Slot> sum_broken_mid_run = long_name_slots(u"Three slot long name here.txt", a);
+  sum_broken_mid_run[1][13] ^= 1;
+  // A name of 7 characters whose 0x0000 after them was written as 0xFFFF:
+  // the padding alone ends it.
+  std::vector<Slot> padded_only = named(u"Pad.txt", a);
+  padded_only[0][18] = padded_only[0][19] = 0xFF;
   std::vector<Slot> out_of_order = long_name_slots(u"Three slot long name here.txt", a);
   std::swap(out_of_order[1], out_of_order[2]);
   std::u16string lone_surrogate = u"bad?.txt";
@@ -195,6 +202,9 @@ std::vector<HostileRow> hostile_rows() {
       {"slots followed by another entry", join({long_name_slots(u"Orphan.txt", a), {b}}),
        {"NEXT.TXT"}, {u""}, {"NEXT.TXT"}},
       {"a checksum mismatch", join({bad_sum, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
+      {"a checksum that changes mid-run", join({sum_broken_mid_run, {a}}), {"LONG~1.TXT"}, {u""},
+       {"LONG~1.TXT"}},
+      {"padding without the 0x0000", padded_only, {"LONG~1.TXT"}, {u"Pad.txt"}, {"Pad.txt"}},
       {"a run broken by a deleted slot", join({{broken_run[0], deleted, broken_run[2]}, {a}}),
        {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
       {"out-of-order numbers", join({out_of_order, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},

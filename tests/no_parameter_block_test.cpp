@@ -60,6 +60,7 @@ void no_block_one_byte_more(Bytes& b) { no_block(b), b.push_back(0); }
 void no_block_to_data(Bytes& b) { no_block(b), b.resize(11264); }          // FATs and root whole
 void no_block_short_of_data(Bytes& b) { no_block(b), b.resize(11263); }    // the root's last byte gone
 void no_block_half(Bytes& b) { no_block(b), b.resize(b.size() / 2); }
+void no_block_2hd_media_too(Bytes& b) { no_block(b), b[1024] = 0xFE; }  // where a 2HD disk's FAT starts
 
 // Bytes that are no disk at all, the same on every run.
 Bytes noise(std::size_t n) {
@@ -76,7 +77,9 @@ Bytes noise(std::size_t n) {
 // implausible and per way a size can fit or not. The volume's size must be
 // the disk's exactly, or, for a copy cut short, at least up to the start of
 // the data area (both FATs and the root directory held whole) and never
-// more than the disk: a larger file is another disk. A block that is
+// more than the disk: a larger file is another disk. A disk of one
+// geometry's size exactly is read with it, though another's cut short
+// would fit as well. A block that is
 // plausible but for a sector size that is not a multiple of 512 keeps its
 // refusal ("error").
 TEST(NoParameterBlock, StandardGeometryBySizeAndFirstFatByte) {
@@ -107,6 +110,8 @@ TEST(NoParameterBlock, StandardGeometryBySizeAndFirstFatByte) {
       {"2HD, sector size 256", disk_with_readme(hd, sector_size_256), "error\n", false, ""},
       {"2HD, sector size 1000", disk_with_readme(hd, sector_size_1000), "error\n", false, ""},
       {"2DD 640K, block of zeros", disk_with_readme(k2dd640, no_block), k2ddRead, true, "hello"},
+      // The first 2HD FAT byte too, and small enough for a 2HD disk cut short.
+      {"2DD 640K exactly, 0xFE at 1024", disk_with_readme(k2dd640, no_block_2hd_media_too), k2ddRead, true, "hello"},
       {"1.44M, block of zeros", disk_with_readme(BuildGeometry::hd_144m(), no_block), k144Read, true, "hello"},
       {"1.44M cut in half", disk_with_readme(BuildGeometry::hd_144m(), no_block_half), k144Read, true, "hello"},
       {"2DD 720K, block of zeros", disk_with_readme(BuildGeometry::dd_720k(), no_block), kNotFat, false, ""},

@@ -3,6 +3,7 @@
 // tables that do not hold together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -187,6 +188,7 @@ TEST(Pc98Partitions, WhereAnEntryEnds) {
       {"end cylinder alone", {2, 0, 0}, 4, 2 * cyl},
       {"the last sector of the end cylinder", {2, 7, 16}, 4, 2 * cyl},
       {"a sector inside the end cylinder", {2, 3, 5}, 4, cyl + 3 * 17 + 5 + 1},
+      {"sector 0 of a head other than 0", {2, 3, 0}, 4, cyl + 3 * 17 + 1},
       {"head 0, sector 1 of the start cylinder", {1, 0, 1}, 4, 2},
       {"past the disk", {9, 0, 0}, 3, 2 * cyl},
   };
@@ -251,6 +253,43 @@ TEST(Pc98Partitions, GeometryFoundAmongTheUsualOnes) {
     EXPECT_EQ(found.volumes[1].first_sector, 3u * cyl);
     EXPECT_EQ(bytes_of(found.volumes[0].volume, parts[0].bytes.size()), parts[0].bytes);
     EXPECT_EQ(bytes_of(found.volumes[1].volume, parts[1].bytes.size()), parts[1].bytes);
+  }
+}
+
+// A table that reads under two usual geometries with as many FAT entries
+// pointing at boot sectors under each: the first tried (IDE 8 × 17 before
+// SCSI 8 × 32) is kept. Against the geometry a container records, a usual
+// one must do better: a tie keeps the recorded one.
+TEST(Pc98Partitions, ATieBetweenGeometriesKeepsTheFirstOrTheRecordedOne) {
+  const DiskLayout scsi{0, 8, 32, 512};
+  DiskLayout l = kIde;
+  l.cylinders = 8;
+  std::vector<Pc98Partition> parts(2);
+  parts[0].bytes = fat_volume(136, 512, "ide");  // cylinder 1: sector 136 under 8 × 17, 256 under 8 × 32
+  parts[1].first_cylinder = 3;                   // cylinder 3: sector 408 under 8 × 17, 768 under 8 × 32
+  Bytes disk = pc98_disk(l, parts);
+  const Bytes scsi_volume = fat_volume(256, 512, "scsi");
+  std::copy(scsi_volume.begin(), scsi_volume.end(), disk.begin() + 768 * 512);
+
+  struct Row {
+    const char* what;
+    DiskKind kind;
+    DiskLayout recorded;
+    std::uint32_t sectors_per_track;
+    std::uint64_t first_sector;
+  };
+  const Row rows[] = {
+      {"a dump", DiskKind::dump, {}, 17, 136},
+      {"a hard disk recorded as 8 x 32", DiskKind::hard_disk, scsi, 32, 256},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const DiskVolumes found = find(disk, row.kind, row.recorded);
+    EXPECT_EQ(found.scheme, PartitionScheme::pc98);
+    EXPECT_EQ(found.layout.heads, 8u);
+    EXPECT_EQ(found.layout.sectors_per_track, row.sectors_per_track);
+    ASSERT_EQ(found.volumes.size(), 2u);
+    EXPECT_EQ(found.volumes[0].first_sector, row.first_sector);
   }
 }
 

@@ -30,7 +30,10 @@ namespace brv::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(5);
+// The longest any one wait may take. Every wait ends as soon as what it
+// waits for has come, so only a failing run takes this long; a loaded
+// machine may take seconds to start brv or to answer a key.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8"};
 const std::vector<std::string> kShiftJis = {"LC_ALL=ja_JP.SJIS"};
@@ -114,6 +117,38 @@ class PtyRun {
 
   void type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Types `keys` once the line editor has the terminal. Its prompt can be
+  // out before it takes the terminal out of line mode, and keys that come
+  // before that are the terminal's: echoed by it, and Ctrl-D or Ctrl-V
+  // acted on there instead of by the editor.
+  void type_to_editor(const std::string& keys) {
+    ASSERT_TRUE(wait_for_mode(true)) << "the line editor did not take the terminal\n" << output_;
+    type(keys);
+  }
+
+  // Waits until brv is asleep (as /proc has it) having gone to sleep more
+  // than `after` times; how many times it has, or nullopt when it is not
+  // asleep in time. Asleep in a read, it has taken all that woke it.
+  std::optional<unsigned long> wait_asleep(std::optional<unsigned long> after = std::nullopt) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+      bool asleep = false;
+      unsigned long count = 0;
+      if (std::FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r")) {
+        char line[256];
+        char state = 0;
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+          if (std::sscanf(line, "State: %c", &state) == 1) asleep = state == 'S';
+          std::sscanf(line, "voluntary_ctxt_switches: %lu", &count);
+        }
+        std::fclose(status);
+      }
+      if (asleep && (!after || count > *after)) return count;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
   }
 
   // The wait status once brv has ended, reading its output meanwhile; -1
@@ -200,8 +235,14 @@ TEST_P(PauseKey, TakesTheWholeKeyAndTheNextCommandRunsAsTyped) {
   const std::string dir = folder_with_many_files(rest, sj);
   PtyRun run({"A.IMG"}, c.env, dir);
 
+  // No Shift-JIS locale to edit in: lines as the terminal gives them.
+  const bool edited = !sj;
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("dir /p\n");
+  if (edited) {
+    run.type_to_editor("dir /p\n");
+  } else {
+    run.type("dir /p\n");
+  }
   ASSERT_TRUE(run.until(t(kPauseText))) << run.raw_output();
   ASSERT_TRUE(run.wait_for_mode(true));
   run.type(c.with_next_line ? c.key + "help\n" : c.key);
@@ -212,20 +253,22 @@ TEST_P(PauseKey, TakesTheWholeKeyAndTheNextCommandRunsAsTyped) {
 
   // Typed in one-key mode or after the pause, the line reaches the prompt
   // whole; the line editor shows it as it takes it.
-  const bool edited = !sj;  // no Shift-JIS locale to edit in: lines as the terminal gives them
-  // The editor takes the terminal out of line mode when it starts reading;
-  // a line typed before that would be echoed by the terminal as well.
   if (!c.with_next_line) {
     if (edited) {
-      ASSERT_TRUE(run.wait_for_mode(true));
+      run.type_to_editor("help\n");
+    } else {
+      run.type("help\n");
     }
-    run.type("help\n");
   }
   const auto helped = run.until("A.IMG\\>");
   ASSERT_TRUE(helped) << "the next command did not run as typed:\n" << run.raw_output();
   EXPECT_EQ(*helped, (c.with_next_line && !edited ? "" : "help\n") + t(kHelpText) + "\n");
 
-  run.type("end\n");
+  if (edited) {
+    run.type_to_editor("end\n");
+  } else {
+    run.type("end\n");
+  }
   const int status = run.wait_end();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(run.line_mode_with_echo());
@@ -271,10 +314,10 @@ TEST(PtyNames, ControlBytesOfNamesNeverReachTheTerminal) {
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
   // Ctrl-V makes the editor take the ESC as a character of the line.
   for (const char* line : {"dir\n", "copy * out\n", "cd \x16\x1B\n"}) {
-    run.type(line);
+    run.type_to_editor(line);
     ASSERT_TRUE(run.until("\\>")) << run.raw_output();
   }
-  run.type("end\n");
+  run.type_to_editor("end\n");
   ASSERT_EQ(run.wait_end(), 0) << run.raw_output();
   const std::string shown = run.raw_output();
   EXPECT_NE(shown.find("?[2J     TXT        0"), std::string::npos) << shown;
@@ -296,7 +339,7 @@ TEST(PtySignal, SigtermAtThePromptEndsTheRunBySigterm) {
   const std::string dir = folder_with_many_files(rest, false);
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("di");  // half a line, which the terminal holds back
+  run.type_to_editor("di");  // half a line, which the editor holds
   kill(run.pid(), SIGTERM);
   const int status = run.wait_end();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << run.raw_output();
@@ -321,7 +364,7 @@ std::string editing_folder() {
 }
 
 void end_session(PtyRun& run) {
-  run.type("end\n");
+  run.type_to_editor("end\n");
   const int status = run.wait_end();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << run.raw_output();
   EXPECT_TRUE(run.line_mode_with_echo());
@@ -341,7 +384,7 @@ TEST_P(TabCompletion, CompletesTheWordAndTheLineRuns) {
   const std::string dir = editing_folder();
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type(c.typed);
+  run.type_to_editor(c.typed);
   ASSERT_TRUE(run.until(c.shown)) << run.raw_output();
   if (!c.copied.empty()) {
     ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
@@ -366,17 +409,18 @@ TEST(PtyEditing, SeveralWordsAreListedAndCtrlCGivesAFreshPrompt) {
   const std::string dir = editing_folder();
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("c\t");
+  run.type_to_editor("c\t");
   ASSERT_TRUE(run.until("cat    cd     close  copy\n")) << run.raw_output();
   ASSERT_TRUE(run.until("A.IMG\\>c")) << "the line is shown again under the list\n" << run.raw_output();
-  run.type("\x03");
+  run.type_to_editor("\x03");
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("help\n");
+  run.type_to_editor("help\n");
   const auto helped = run.until("A.IMG\\>");
   ASSERT_TRUE(helped) << run.raw_output();
   EXPECT_NE(helped->find("------- Commands -------"), std::string::npos) << run.raw_output();
-  // Ctrl-D on an empty line ends the session as `end` does.
-  run.type("\x04");
+  // Ctrl-D on an empty line ends the session as `end` does; the terminal in
+  // line mode would take it as its own end of input instead.
+  run.type_to_editor("\x04");
   const int status = run.wait_end();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << run.raw_output();
 }
@@ -388,11 +432,11 @@ TEST(PtyEditing, UpRecallsTheLineBeforeAndTheHistoryIsKeptAcrossSessions) {
   {
     PtyRun run({"A.IMG"}, env, dir);
     ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-    run.type("cd DOCS\n");
+    run.type_to_editor("cd DOCS\n");
     ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
-    run.type("cd ..\n");
+    run.type_to_editor("cd ..\n");
     ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-    run.type("\033[A\033[A\n");  // the line before the one before: cd DOCS
+    run.type_to_editor("\033[A\033[A\n");  // the line before the one before: cd DOCS
     ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
     end_session(run);
   }
@@ -402,7 +446,7 @@ TEST(PtyEditing, UpRecallsTheLineBeforeAndTheHistoryIsKeptAcrossSessions) {
   {
     PtyRun run({"A.IMG"}, env, dir);
     ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-    run.type("\033[A\033[A\n");  // end, then cd DOCS of the last session
+    run.type_to_editor("\033[A\033[A\n");  // end, then cd DOCS of the last session
     ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
     end_session(run);
   }
@@ -415,7 +459,7 @@ TEST(PtyEditing, HistoryGoesUnderXdgStateHomeAndNeverFromAPipe) {
   {
     PtyRun run({"A.IMG"}, {"LC_ALL=C.UTF-8", "HOME=" + home, "XDG_STATE_HOME=" + state}, dir);
     ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-    run.type("help\n");
+    run.type_to_editor("help\n");
     ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
     end_session(run);
   }
@@ -441,14 +485,14 @@ TEST_P(CtrlCAtAPause, StopsTheCommandAndTheSessionGoesOn) {
   const std::string dir = editing_folder();
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type(c.command);
+  run.type_to_editor(c.command);
   ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
   ASSERT_TRUE(run.wait_for_mode(true));
   run.type("\x03");
   const auto after = run.until("A.IMG\\>");
   ASSERT_TRUE(after) << run.raw_output();
   EXPECT_EQ(after->find(c.not_shown), std::string::npos) << *after;
-  run.type("cd DOCS\n");
+  run.type_to_editor("cd DOCS\n");
   ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
   end_session(run);
 }
@@ -465,14 +509,14 @@ TEST(PtyEditing, CtrlCInADirPageStopsTheListing) {
   const std::string dir = folder_with_many_files(rest, false);
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("dir /p\n");
+  run.type_to_editor("dir /p\n");
   ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
   ASSERT_TRUE(run.wait_for_mode(true));
   run.type("\x03");
   const auto after = run.until("A.IMG\\>");
   ASSERT_TRUE(after) << run.raw_output();
   EXPECT_EQ(after->find("F21"), std::string::npos) << *after;
-  run.type("help\n");
+  run.type_to_editor("help\n");
   ASSERT_TRUE(run.until("------- Commands -------")) << run.raw_output();
   end_session(run);
 }
@@ -482,13 +526,16 @@ TEST(PtyEditing, CtrlZAndFgAtAPauseLeaveThePauseWorking) {
   const std::string dir = folder_with_many_files(rest, false);
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("dir /p\n");
+  run.type_to_editor("dir /p\n");
   ASSERT_TRUE(run.until(kPauseText)) << run.raw_output();
   ASSERT_TRUE(run.wait_for_mode(true));
   // No shell watches this process group, so Ctrl-Z does not stop it: the
-  // terminal is given back and taken again at once.
+  // terminal is given back and taken again at once, and brv waits for the
+  // key again.
+  const std::optional<unsigned long> waiting = run.wait_asleep();
+  ASSERT_TRUE(waiting) << "brv is not waiting for the key";
   run.type("\x1A");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(run.wait_asleep(*waiting)) << "brv did not take the Ctrl-Z";
   ASSERT_TRUE(run.wait_for_mode(true));
   // Stopped from outside, with the terminal set to line mode meanwhile, as a
   // shell does; SIGCONT sets one-key mode again.
@@ -507,11 +554,11 @@ TEST(PtyEditing, CtrlCAtOpensQuestionKeepsTheImage) {
   const std::string dir = editing_folder();
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("open\n");
+  run.type_to_editor("open\n");
   ASSERT_TRUE(run.until("File name:")) << run.raw_output();
-  run.type("\x03");
+  run.type_to_editor("\x03");
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("cd DOCS\n");
+  run.type_to_editor("cd DOCS\n");
   ASSERT_TRUE(run.until("A.IMG\\DOCS\\>")) << run.raw_output();
   end_session(run);
 }
@@ -532,13 +579,13 @@ TEST(PtyEditing, CtrlCDuringACopyRemovesTheFileAndTheSessionGoesOn) {
 
   PtyRun run({"A.IMG"}, kUtf8, dir);
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
-  run.type("copy BIG.DAT out\n");
+  run.type_to_editor("copy BIG.DAT out\n");
   ASSERT_TRUE(run.until("\"BIG.DAT\" ")) << run.raw_output();
   run.type("\x03");
   ASSERT_TRUE(run.until(" interrupted; not copied.\n")) << run.raw_output();
   ASSERT_TRUE(run.until("A.IMG\\>")) << run.raw_output();
   EXPECT_NE(access((dir + "/out/BIG.DAT").c_str(), F_OK), 0);
-  run.type("help\n");
+  run.type_to_editor("help\n");
   ASSERT_TRUE(run.until("------- Commands -------")) << run.raw_output();
   end_session(run);
 }

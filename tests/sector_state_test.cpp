@@ -64,28 +64,34 @@ TEST(AssembledDisk, SectorsAsPutAndMissingOnesAsZeros) {
 
 struct StateRow {
   const char* what;
-  SectorState state;          // of the sector of the file's third cluster
-  std::string line_end;       // what follows the spinner on the file's line
+  std::map<std::uint16_t, SectorState> clusters;  // the state of the sector of each cluster named, from 0
+  std::string line_end;                           // what follows the spinner on the file's line
   bool damaged;
 };
 
 // A file of five clusters whose third one's sector is missing, or stored
 // with a read error or a deleted mark. The clusters after a missing one
 // still arrive; a read error is copied and said; a deleted mark alone is
-// no damage.
+// no damage. A file with both says what the image lacks.
 TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
   const StateRow rows[] = {
-      {"missing", SectorState::missing, " damaged: part of the file is not in the image\n", true},
-      {"read error", SectorState::error, " damaged: part of the file was stored with read errors\n", true},
-      {"deleted mark", SectorState::deleted, "\n", false},
+      {"missing", {{2, SectorState::missing}}, " damaged: part of the file is not in the image\n", true},
+      {"read error", {{2, SectorState::error}}, " damaged: part of the file was stored with read errors\n", true},
+      {"deleted mark", {{2, SectorState::deleted}}, "\n", false},
+      {"a read error, then a missing sector", {{1, SectorState::error}, {3, SectorState::missing}},
+       " damaged: part of the file is not in the image\n", true},
+      {"a missing sector, then a read error", {{1, SectorState::missing}, {3, SectorState::error}},
+       " damaged: part of the file is not in the image\n", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     FatBuilder builder;
     const std::string data = contents_of(5 * 1024, 3);
     const std::uint16_t first = builder.add_file(0, "FIVE.DAT", data);
-    const std::uint64_t third = builder.cluster_offset(static_cast<std::uint16_t>(first + 2)) / 1024;
-    const auto disk = assembled(builder.image(), {{third, row.state}});
+    std::map<std::uint64_t, SectorState> unusual;
+    for (const auto& [index, state] : row.clusters)
+      unusual[builder.cluster_offset(static_cast<std::uint16_t>(first + index)) / 1024] = state;
+    const auto disk = assembled(builder.image(), unusual);
     const Result<FatFileSystem> opened = open_fat_volume(Volume::whole(disk), false);
     ASSERT_TRUE(opened);
 
@@ -102,7 +108,8 @@ TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
     const auto& got = tree.files.at("./FIVE.DAT");
     EXPECT_EQ(got.size, data.size());
     std::string expected = data;
-    if (row.state == SectorState::missing) std::fill_n(expected.begin() + 2048, 1024, '\0');
+    for (const auto& [index, state] : row.clusters)
+      if (state == SectorState::missing) std::fill_n(expected.begin() + index * 1024, 1024, '\0');
     std::string written(got.bytes.begin(), got.bytes.end());
     written.resize(static_cast<std::size_t>(got.size), '\0');
     EXPECT_EQ(written, expected);

@@ -46,7 +46,7 @@ std::vector<std::uint8_t> fdd_image(const std::vector<std::uint8_t>& raw, const 
       put_le32(out, at + 8, past_end);
     } else if (options.fill_uniform && uniform) {
       out[at + 4] = *sector;
-      put_le32(out, at + 8, 0xFFFFFFFF);
+      put_le32(out, at + 8, options.fill_offset);
     } else {
       put_le32(out, at + 8, kHeaderSize + data.size());
       data.insert(data.end(), sector, sector + g.sector_size);

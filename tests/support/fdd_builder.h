@@ -18,6 +18,9 @@ struct FddOptions {
   // A sector of one byte throughout is left out of the file, its fill byte
   // standing for it.
   bool fill_uniform = true;
+  // The data offset such a sector's slot holds: 0xFFFFFFFF, or 0, which
+  // some writers use instead.
+  std::uint32_t fill_offset = 0xFFFFFFFF;
   std::set<std::uint64_t> deleted;   // sectors with a deleted-data mark
   std::set<std::uint64_t> past_end;  // sectors whose data offset lies past the file's end
   std::set<std::uint64_t> unlisted;  // sectors without a slot in the table
