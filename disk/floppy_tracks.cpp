@@ -33,57 +33,89 @@ struct TrackRange {
 
 Message floppy_too_large() { return {MessageId::container_too_large, 0, {kMaxFloppyBytes}, {}}; }
 
-Result<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads) {
-  FloppyDisk result;
-  result.heads = heads == 0 ? 1 : heads;
+namespace {
 
+// The shape most of a floppy's sectors agree on: their size code, the
+// lowest sector number a track starts at, the sectors a track holds and the
+// cylinders that hold such tracks. A size of 0 when no sector has a size a
+// drive reads.
+struct AgreedLayout {
+  std::uint8_t n = 0;
+  std::uint32_t size = 0;
+  std::uint8_t lowest = 0;
+  std::uint32_t per_track = 0;
+  std::uint32_t cylinders = 0;
+};
+
+AgreedLayout agreed_layout(std::span<const TrackSector> sectors, std::uint32_t heads) {
+  AgreedLayout layout;
   std::map<std::uint8_t, std::uint32_t> size_codes;
   for (const TrackSector& s : sectors)
     if (s.n <= kMaxSizeCode) ++size_codes[s.n];
-  if (size_codes.empty()) {
-    result.disk = std::make_unique<AssembledDisk>(0, 0);
-    return result;
-  }
-  const std::uint8_t n = most_common(size_codes, false);
-  const std::uint32_t size = 128u << n;
+  if (size_codes.empty()) return layout;
+  layout.n = most_common(size_codes, false);
+  layout.size = 128u << layout.n;
 
   std::map<std::uint32_t, TrackRange> ranges;
   for (const TrackSector& s : sectors) {
-    if (s.n != n) continue;
+    if (s.n != layout.n) continue;
     TrackRange& range = ranges[s.track];
     range.lowest = std::min(range.lowest, s.r);
     range.highest = std::max(range.highest, s.r);
   }
   std::map<std::uint8_t, std::uint32_t> lowest_rs;
   for (const auto& [track, range] : ranges) ++lowest_rs[range.lowest];
-  const std::uint8_t lowest = most_common(lowest_rs, false);
+  layout.lowest = most_common(lowest_rs, false);
   std::map<std::uint32_t, std::uint32_t> spans;
   for (const auto& [track, range] : ranges)
-    if (range.highest >= lowest) ++spans[static_cast<std::uint32_t>(range.highest - lowest + 1)];
-  const std::uint32_t per_track = spans.empty() ? 0 : most_common(spans, true);
+    if (range.highest >= layout.lowest) ++spans[static_cast<std::uint32_t>(range.highest - layout.lowest + 1)];
+  layout.per_track = spans.empty() ? 0 : most_common(spans, true);
 
   std::uint32_t tracks = 0;
   for (const auto& [track, range] : ranges)
-    if (range.highest >= lowest && range.lowest < lowest + per_track) tracks = track + 1;
-  const std::uint32_t cylinders = (tracks + result.heads - 1) / result.heads;
-  const std::uint64_t count = std::uint64_t{cylinders} * result.heads * per_track;
-  if (count * size > kMaxFloppyBytes) return floppy_too_large();
+    if (range.highest >= layout.lowest && range.lowest < layout.lowest + layout.per_track) tracks = track + 1;
+  layout.cylinders = (tracks + heads - 1) / heads;
+  return layout;
+}
 
-  auto disk = std::make_unique<AssembledDisk>(size, count);
+// Puts each sector at its place in the layout. The first whole copy of a
+// sector wins; a copy of another size, or stored short, is a read error,
+// kept only until a better copy comes.
+void place_sectors(std::span<const TrackSector> sectors, const AgreedLayout& layout, std::uint32_t heads,
+                   AssembledDisk& disk) {
   for (const TrackSector& s : sectors) {
-    if (s.r < lowest || s.r >= lowest + per_track || s.track >= std::uint64_t{cylinders} * result.heads) continue;
-    const std::uint64_t lba = std::uint64_t{s.track} * per_track + (s.r - lowest);
-    const SectorState stored = disk->probe(lba).state;
+    if (s.r < layout.lowest || s.r >= layout.lowest + layout.per_track ||
+        s.track >= std::uint64_t{layout.cylinders} * heads)
+      continue;
+    const std::uint64_t lba = std::uint64_t{s.track} * layout.per_track + (s.r - layout.lowest);
+    const SectorState stored = disk.probe(lba).state;
     if (stored == SectorState::present) continue;
     SectorState state = s.state;
-    if (s.n != n || s.bytes.size() < size) state = SectorState::error;
+    if (s.n != layout.n || s.bytes.size() < layout.size) state = SectorState::error;
     if (stored != SectorState::missing && state != SectorState::present) continue;
-    disk->put(lba, s.bytes.first(std::min<std::size_t>(s.bytes.size(), size)), state);
+    disk.put(lba, s.bytes.first(std::min<std::size_t>(s.bytes.size(), layout.size)), state);
   }
+}
+
+}  // namespace
+
+Result<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads) {
+  FloppyDisk result;
+  result.heads = heads == 0 ? 1 : heads;
+  const AgreedLayout layout = agreed_layout(sectors, result.heads);
+  if (layout.size == 0) {
+    result.disk = std::make_unique<AssembledDisk>(0, 0);
+    return result;
+  }
+  const std::uint64_t count = std::uint64_t{layout.cylinders} * result.heads * layout.per_track;
+  if (count * layout.size > kMaxFloppyBytes) return floppy_too_large();
+
+  auto disk = std::make_unique<AssembledDisk>(layout.size, count);
+  place_sectors(sectors, layout, result.heads, *disk);
   result.disk = std::move(disk);
-  result.cylinders = cylinders;
-  result.sectors_per_track = per_track;
-  result.sector_size = size;
+  result.cylinders = layout.cylinders;
+  result.sectors_per_track = layout.per_track;
+  result.sector_size = layout.size;
   return result;
 }
 
