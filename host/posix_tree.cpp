@@ -169,7 +169,7 @@ class PosixFile : public HostFile {
       }
       if (done == length) return done;
     }
-    // Through memory, a piece at a time. The program is single-threaded.
+    // Through memory, a piece at a time; only the main thread copies.
     static std::uint8_t piece[1u << 18];
     while (done < length) {
       const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, length - done));
