@@ -17,7 +17,9 @@
 # process on the DISKS files (goal: the file of DISKS disks ≤ 1.5). Peak
 # RSS of each, and, where strace is installed, the pread64 calls of `brv
 # -e` on D88 files of 1, 8 and DISKS disks: they should grow by the same
-# number for every disk added.
+# number for every disk added. Last, a hostile file of 1,000 D88 disks of
+# no tracks each, which brv must open and report (the disks past its
+# bound counted in a note) in well under a second.
 set -euo pipefail
 # shellcheck source-path=SCRIPTDIR source=lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -112,3 +114,16 @@ echo "goals"
 v=$(ratio "${med[many]}" "${med[files]}")
 printf '%-56s %5s  (goal ≤ 1.5)%s\n' "one file of $DISKS disks / $DISKS files, one process" "$v" \
   "$(awk -v v="$v" 'BEGIN { if (v > 1.5) print "  not met" }')"
+
+# 1,000 disks of a bare 0x2B0-byte header each: media 2HD at 0x1B, the
+# disk's size (the header alone) at 0x1C, no track.
+{ printf 'TINY%013d' 0; head -c 10 /dev/zero; printf '\x20\xb0\x02\x00\x00'; head -c $((0x2B0 - 0x20)) /dev/zero; } >tiny.d88
+for ((k = 0; k < 10; k++)); do cat tiny.d88; done >ten.d88
+for ((k = 0; k < 100; k++)); do cat ten.d88; done >hostile.d88
+start=$(date +%s%N)
+"$BRV" -eout.hostile hostile.d88 >"$WORK/hostile.out" 2>&1 || true
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+rm -rf out.hostile
+printf '%-56s %5s  (goal < 1000 ms)%s\n' "brv -e of a D88 file of 1,000 empty disks, ms" "$ms" \
+  "$(awk -v v="$ms" 'BEGIN { if (v >= 1000) print "  not met" }')"
+grep -m1 'not read' "$WORK/hostile.out" || echo "  (no note of the disks not read)"
