@@ -43,7 +43,11 @@ static char *slurp(const char *path, size_t *size) {
   size_t got = 0;
   while (text && got < (size_t)st.st_size) {
     ssize_t n = read(fd, text + got, (size_t)st.st_size - got);
-    if (n <= 0) { free(text); text = NULL; break; }
+    if (n <= 0) {
+      free(text);
+      text = NULL;
+      break;
+    }
     got += (size_t)n;
   }
   close(fd);
@@ -56,14 +60,22 @@ static int copy_run(int image, off_t off, int out, off_t at, size_t len) {
   static char buffer[1 << 16];
   while (len > 0) {
     ssize_t n = copy_file_range(image, &off, out, &at, len, 0);
-    if (n > 0) { len -= (size_t)n; continue; }
-    if (n == 0) { errno = EIO; return -1; }
+    if (n > 0) {
+      len -= (size_t)n;
+      continue;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return -1;
+    }
     if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     while (len > 0) {
       size_t step = len < sizeof buffer ? len : sizeof buffer;
       ssize_t r = pread(image, buffer, step, off);
       if (r <= 0 || pwrite(out, buffer, (size_t)r, at) != r) return -1;
-      off += r; at += r; len -= (size_t)r;
+      off += r;
+      at += r;
+      len -= (size_t)r;
     }
   }
   return 0;
@@ -110,8 +122,7 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
     char *rest = strchr(path, ' ');
     if (rest) *rest++ = '\0';
     if (kind == 'D') {
-      if (mkdirat(dest, path, 0777) != 0 && !(mode != NEW && errno == EEXIST))
-        status = fail("mkdir", path);
+      if (mkdirat(dest, path, 0777) != 0 && !(mode != NEW && errno == EEXIST)) status = fail("mkdir", path);
       continue;
     }
     char *end;
@@ -131,7 +142,10 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
       flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     }
     int out = openat(dest, name, flags, 0666);
-    if (out < 0) { status = fail("open", name); break; }
+    if (out < 0) {
+      status = fail("open", name);
+      break;
+    }
     off_t at = 0;
     while (status == 0 && *end == ' ') {
       off_t off = strtoll(end + 1, &end, 10);
@@ -141,8 +155,7 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
     }
     if (status == 0 && futimens(out, times) != 0) status = fail("time", path);
     if (close(out) != 0 && status == 0) status = fail("close", path);
-    if (status == 0 && mode == REPLACE && renameat(dest, tmp, dest, path) != 0)
-      status = fail("rename", path);
+    if (status == 0 && mode == REPLACE && renameat(dest, tmp, dest, path) != 0) status = fail("rename", path);
     if (status == 0 && mode == EXCHANGE &&
         (renameat2(dest, tmp, dest, path, RENAME_EXCHANGE) != 0 || unlinkat(dest, tmp, 0) != 0))
       status = fail("exchange", path);
@@ -154,9 +167,12 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
 int main(int argc, char **argv) {
   enum mode mode = NEW;
   int arg = 1;
-  if (arg < argc && strcmp(argv[arg], "-r") == 0) mode = REPLACE, arg++;
-  else if (arg < argc && strcmp(argv[arg], "-x") == 0) mode = EXCHANGE, arg++;
-  else if (arg < argc && strcmp(argv[arg], "-t") == 0) mode = TRUNCATE, arg++;
+  if (arg < argc && strcmp(argv[arg], "-r") == 0)
+    mode = REPLACE, arg++;
+  else if (arg < argc && strcmp(argv[arg], "-x") == 0)
+    mode = EXCHANGE, arg++;
+  else if (arg < argc && strcmp(argv[arg], "-t") == 0)
+    mode = TRUNCATE, arg++;
   if (argc - arg < 3 || (argc - arg) % 2 != 1) {
     fprintf(stderr, "usage: floor [-r|-x|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]\n");
     return 2;

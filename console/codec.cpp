@@ -212,11 +212,14 @@ Utf8Sequence decode_utf8(std::string_view s) {
   std::size_t len = 0;
   std::uint32_t min = 0;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2; min = 0x80;
+    len = 2;
+    min = 0x80;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3; min = 0x800;
+    len = 3;
+    min = 0x800;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4; min = 0x10000;
+    len = 4;
+    min = 0x10000;
   } else {
     return {};
   }

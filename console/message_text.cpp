@@ -11,8 +11,8 @@ std::string standard_geometry_text(const Message& m, bool ja) {
   const std::string per_track = std::to_string(m.numbers[1]);
   const std::string cylinders = std::to_string(m.numbers[2]);
   if (ja)
-    return "ブートセクタにパラメータブロックがありません: " + m.subject + "ディスク（" + sector + "バイトセクタ、1トラック" +
-           per_track + "セクタ、" + cylinders + "シリンダ）として読みます";
+    return "ブートセクタにパラメータブロックがありません: " + m.subject + "ディスク（" + sector +
+           "バイトセクタ、1トラック" + per_track + "セクタ、" + cylinders + "シリンダ）として読みます";
   return "No parameter block in the boot sector: read as a " + m.subject + " disk (" + sector + "-byte sectors, " +
          per_track + " per track, " + cylinders + " cylinders)";
 }
@@ -32,18 +32,16 @@ std::string refusal_reason(const Message& m, bool ja) {
     case MessageId::container_too_large:
       return format_text(ja ? "ディスクが %llu MiB を超えます" : "its disk would hold more than %llu MiB",
                          static_cast<ull>(m.numbers[0] >> 20));
-    case MessageId::container_unread:
-      return ja ? "ファイルを最後まで読めません" : "the file could not be read whole";
-    case MessageId::container_no_sectors:
-      return ja ? "セクタがひとつもありません" : "it holds no sectors";
+    case MessageId::container_unread: return ja ? "ファイルを最後まで読めません" : "the file could not be read whole";
+    case MessageId::container_no_sectors: return ja ? "セクタがひとつもありません" : "it holds no sectors";
     case MessageId::container_media_unknown:
-      return format_text(ja ? "メディア 0x%02llX は読めるディスクではありません" : "media 0x%02llX holds no disk brv reads",
-                         static_cast<ull>(m.numbers[0]));
+      return format_text(
+          ja ? "メディア 0x%02llX は読めるディスクではありません" : "media 0x%02llX holds no disk brv reads",
+          static_cast<ull>(m.numbers[0]));
     case MessageId::container_vhd_not_fixed:
       if (m.numbers[0] == 4) return ja ? "差分ディスクは読めません" : "a differencing disk, which brv does not read";
       return ja ? "容量可変ディスクは読めません" : "a dynamic disk, which brv does not read";
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -52,12 +50,10 @@ std::string file_system_text(const Message& m, bool ja) {
   switch (m.id) {
     case MessageId::fat_sector_size:
       return ja ? "ブートセクタのセクタサイズ（" + std::to_string(m.numbers[0]) + " バイト）が512の倍数ではありません"
-                : "the boot sector's sector size, " + std::to_string(m.numbers[0]) +
-                      " bytes, is not a multiple of 512";
+                : "the boot sector's sector size, " + std::to_string(m.numbers[0]) + " bytes, is not a multiple of 512";
     case MessageId::no_file_system:
       return ja ? "ボリュームに読めるファイルシステムがありません" : "nothing on the volume reads as a file system";
-    case MessageId::standard_geometry:
-      return standard_geometry_text(m, ja);
+    case MessageId::standard_geometry: return standard_geometry_text(m, ja);
     case MessageId::file_chain_short:
       return ja ? "破損: クラスタチェーンがファイルサイズより前で終わっています"
                 : "damaged: the cluster chain ends before the file's size";
@@ -72,8 +68,7 @@ std::string file_system_text(const Message& m, bool ja) {
     case MessageId::directory_not_in_image:
       return ja ? "破損: ディレクトリの一部がイメージにありません"
                 : "damaged: part of the directory is not in the image";
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -85,16 +80,17 @@ std::string container_note_text(const Message& m, bool ja) {
         return format_text("このファイルの残りのディスク %llu 枚は読んでいません（読むのは最初の %llu 枚まで）",
                            static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
       return count_of(m.numbers[0], "more disk", "more disks") + " of the file " +
-             (m.numbers[0] == 1 ? "was" : "were") + " not read: brv reads the first " +
-             std::to_string(m.numbers[1]);
+             (m.numbers[0] == 1 ? "was" : "were") + " not read: brv reads the first " + std::to_string(m.numbers[1]);
     case MessageId::hdi_data_size_off:
-      return format_text(ja ? "ヘッダのデータサイズは %llu バイト、ファイルにあるのは %llu バイトです。ジオメトリのとおりに読みます"
-                            : "the header gives %llu bytes of data, the file holds %llu; read as its geometry says",
-                         static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
+      return format_text(
+          ja ? "ヘッダのデータサイズは %llu バイト、ファイルにあるのは %llu バイトです。ジオメトリのとおりに読みます"
+             : "the header gives %llu bytes of data, the file holds %llu; read as its geometry says",
+          static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
     case MessageId::slh_size_off:
-      return format_text(ja ? "ヘッダのサイズは %llu バイト、ジオメトリでは %llu バイトです。ジオメトリのとおりに読みます"
-                            : "the header gives a size of %llu bytes, its geometry %llu; read as the geometry says",
-                         static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
+      return format_text(
+          ja ? "ヘッダのサイズは %llu バイト、ジオメトリでは %llu バイトです。ジオメトリのとおりに読みます"
+             : "the header gives a size of %llu bytes, its geometry %llu; read as the geometry says",
+          static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
     case MessageId::vhd_checksum_wrong:
       return ja ? "フッタのチェックサムが合いません" : "the footer's checksum does not add up";
     case MessageId::disk_cut_short: {
@@ -107,8 +103,7 @@ std::string container_note_text(const Message& m, bool ja) {
              (m.numbers[2] != 0 ? format_text(" and part of sector %llu", whole) : "") +
              "; the rest is not in the image";
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -117,18 +112,15 @@ std::string container_note_text(const Message& m, bool ja) {
 std::string message_text(const Message& m, Language language) {
   const bool ja = language == Language::japanese;
   switch (m.id) {
-    case MessageId::none:
-      break;
-    case MessageId::host_error:
-      return std::strerror(m.error);
+    case MessageId::none: break;
+    case MessageId::host_error: return std::strerror(m.error);
     // A refusal of a host name is said with the name, where the name is
     // printed (extract/).
     case MessageId::host_not_a_directory:
     case MessageId::host_symlink:
     case MessageId::host_not_regular:
     case MessageId::host_open_image:
-    case MessageId::host_exists:
-      break;
+    case MessageId::host_exists: break;
     case MessageId::fat_sector_size:
     case MessageId::no_file_system:
     case MessageId::standard_geometry:
@@ -136,8 +128,7 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::file_not_in_image:
     case MessageId::file_read_error:
     case MessageId::directory_lost:
-    case MessageId::directory_not_in_image:
-      return file_system_text(m, ja);
+    case MessageId::directory_not_in_image: return file_system_text(m, ja);
     case MessageId::container_header_cut:
     case MessageId::container_too_large:
     case MessageId::container_unread:
@@ -149,8 +140,7 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::hdi_data_size_off:
     case MessageId::slh_size_off:
     case MessageId::vhd_checksum_wrong:
-    case MessageId::disk_cut_short:
-      return container_note_text(m, ja);
+    case MessageId::disk_cut_short: return container_note_text(m, ja);
   }
   return {};
 }

@@ -19,9 +19,9 @@ class [[nodiscard]] Result {
   Result(Message error) : state_(std::in_place_index<1>, std::move(error)) {}
   // A value of another type that becomes a T: a unique_ptr to a derived class.
   template <class U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, Message> &&
-             std::is_convertible_v<U &&, T>)
-  Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, Message> &&
+           std::is_convertible_v<U&&, T>) Result(U&& value)
+      : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

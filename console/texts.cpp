@@ -111,8 +111,7 @@ Language language_from(const char* language, const char* lc_all, const char* lc_
 }
 
 Language user_language() {
-  return language_from(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-                       std::getenv("LANG"));
+  return language_from(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
 }
 
 }  // namespace brv

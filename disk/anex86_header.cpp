@@ -23,9 +23,9 @@ constexpr std::uint32_t kFloppyHeads = 2, kFloppyCylinders = 255, kFloppySectors
 std::optional<Anex86Header> decode_anex86_header(std::span<const std::uint8_t> head) {
   if (head.size() < kAnex86HeaderFields) return std::nullopt;
   const std::span<const std::uint8_t> h = head.first(kAnex86HeaderFields);
-  return Anex86Header{read_le32(h, kZero),       read_le32(h, kType),    read_le32(h, kHeaderSize),
-                      read_le32(h, kDataSize),   read_le32(h, kSectorSize), read_le32(h, kSectors),
-                      read_le32(h, kHeads),      read_le32(h, kCylinders)};
+  return Anex86Header{read_le32(h, kZero),     read_le32(h, kType),       read_le32(h, kHeaderSize),
+                      read_le32(h, kDataSize), read_le32(h, kSectorSize), read_le32(h, kSectors),
+                      read_le32(h, kHeads),    read_le32(h, kCylinders)};
 }
 
 bool within_a_floppy(const Anex86Header& h) {

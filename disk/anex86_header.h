@@ -9,7 +9,7 @@ namespace brv {
 // a hard disk, one shape for both.
 struct Anex86Header {
   std::uint32_t zero = 0;
-  std::uint32_t type = 0;  // FDI: the media (0x90 2HD, 0x30/0xB0 1.44M, 0x10/0x70/0xF0 2DD); HDI: 0
+  std::uint32_t type = 0;         // FDI: the media (0x90 2HD, 0x30/0xB0 1.44M, 0x10/0x70/0xF0 2DD); HDI: 0
   std::uint32_t header_size = 0;  // bytes before the first sector, usually 4096
   std::uint32_t data_size = 0;    // bytes of sectors after the header
   std::uint32_t sector_size = 0;

@@ -12,8 +12,7 @@ inline std::uint16_t read_le16(std::span<const std::uint8_t> bytes, std::size_t 
 
 inline std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint32_t>(bytes[offset]) | (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+         (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) | (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
 inline std::uint64_t read_le64(std::span<const std::uint8_t> bytes, std::size_t offset) {

@@ -9,24 +9,24 @@ namespace brv {
 namespace {
 
 // Disk header.
-constexpr std::size_t kName = 0x00;           // 17   name, NUL-terminated, may be Shift-JIS
-constexpr std::size_t kReserved = 0x11;       // 9    reserved, 0
+constexpr std::size_t kName = 0x00;      // 17   name, NUL-terminated, may be Shift-JIS
+constexpr std::size_t kReserved = 0x11;  // 9    reserved, 0
 constexpr std::size_t kReservedSize = 9;
-constexpr std::size_t kMedia = 0x1B;          // 1    0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD
-constexpr std::size_t kDiskSize = 0x1C;       // 4    disk size, this header included
-constexpr std::size_t kTrackTable = 0x20;     // 4×n  track offsets from the disk's start; 0 = absent
-constexpr std::size_t kHeaderSize = 0x2B0;    //      164 track entries
-constexpr std::size_t kOldHeaderSize = 0x2A0; //      160 track entries (older files)
+constexpr std::size_t kMedia = 0x1B;           // 1    0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD
+constexpr std::size_t kDiskSize = 0x1C;        // 4    disk size, this header included
+constexpr std::size_t kTrackTable = 0x20;      // 4×n  track offsets from the disk's start; 0 = absent
+constexpr std::size_t kHeaderSize = 0x2B0;     //      164 track entries
+constexpr std::size_t kOldHeaderSize = 0x2A0;  //      160 track entries (older files)
 constexpr std::size_t kNameSize = 17;
 constexpr std::size_t kMaxTracks = 164;
 
 // Sector header, then the data.
-constexpr std::size_t kSectorR = 2;           // 1    R (C at 0 and H at 1 are not used)
-constexpr std::size_t kSectorN = 3;           // 1    N: 128 << N bytes
-constexpr std::size_t kDeletedMark = 7;       // 1    0x10: deleted data mark
-constexpr std::size_t kStatus = 8;            // 1    0x00 fine, 0x10 deleted, 0xA0/0xB0 ID/data CRC error,
-                                              //      0xE0 no address mark, 0xF0 no data mark
-constexpr std::size_t kDataLength = 0x0E;     // 2    bytes of data that follow; 0 = none
+constexpr std::size_t kSectorR = 2;        // 1    R (C at 0 and H at 1 are not used)
+constexpr std::size_t kSectorN = 3;        // 1    N: 128 << N bytes
+constexpr std::size_t kDeletedMark = 7;    // 1    0x10: deleted data mark
+constexpr std::size_t kStatus = 8;         // 1    0x00 fine, 0x10 deleted, 0xA0/0xB0 ID/data CRC error,
+                                           //      0xE0 no address mark, 0xF0 no data mark
+constexpr std::size_t kDataLength = 0x0E;  // 2    bytes of data that follow; 0 = none
 constexpr std::size_t kSectorHeaderSize = 16;
 // The sector count at 4 is not read: some converters write 0x1000 there.
 

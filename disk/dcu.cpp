@@ -124,10 +124,9 @@ std::optional<Candidate> identify(const ContainerProbe& probe) {
   const bool adds_up = header && header->layout != Layout::none;
   const bool named = path_is_dcu(probe.path, probe.options.force_dcu);
   if (!named && !adds_up) return std::nullopt;
-  return Candidate{named ? Confidence::named : Confidence::structure,
-                   [header = std::move(header)](std::shared_ptr<const ImageFile> file) {
-                     return open(std::move(file), header);
-                   }};
+  return Candidate{
+      named ? Confidence::named : Confidence::structure,
+      [header = std::move(header)](std::shared_ptr<const ImageFile> file) { return open(std::move(file), header); }};
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace brv {
 namespace {
 
 // The 256-byte header of a DIM image.
-constexpr std::size_t kMedia = 0x00;         // 1    media, see kMedia below
-constexpr std::size_t kTrackFlags = 0x01;    // 160  one byte per track, 1 = stored
-constexpr std::size_t kSignature = 0xAB;     // 13   "DIFC HEADER  "
-constexpr std::size_t kHeaderSize = 0x100;   //      sectors follow in cylinder, head, R order
+constexpr std::size_t kMedia = 0x00;        // 1    media, see kMedia below
+constexpr std::size_t kTrackFlags = 0x01;   // 160  one byte per track, 1 = stored
+constexpr std::size_t kSignature = 0xAB;    // 13   "DIFC HEADER  "
+constexpr std::size_t kHeaderSize = 0x100;  //      sectors follow in cylinder, head, R order
 constexpr std::size_t kFlagCount = 160;
 constexpr std::string_view kSignatureText = "DIFC HEADER  ";
 constexpr std::uint32_t kHeads = 2;
@@ -28,7 +28,7 @@ struct DimMedia {
 // 0x11 (N88-BASIC, 26 × 256 with a track 0 of 128-byte sectors) holds no
 // FAT disk and is refused.
 constexpr DimMedia kMediaTable[] = {
-    {0x00, "2HD", 77, 8, 1024}, {0x01, "2HS", 80, 9, 1024},  {0x02, "2HC", 80, 15, 512},
+    {0x00, "2HD", 77, 8, 1024},  {0x01, "2HS", 80, 9, 1024}, {0x02, "2HC", 80, 15, 512},
     {0x03, "2HDE", 80, 9, 1024}, {0x09, "2HQ", 80, 18, 512},
 };
 

@@ -10,21 +10,21 @@ namespace brv {
 namespace {
 
 // The header of a Virtual98 floppy image.
-constexpr std::size_t kSignature = 0x00;      // 8       "VFD1.00" or "VFD1.01", NUL
-constexpr std::size_t kSectorTable = 0xDC;    // 49,920  160 tracks × 26 slots × 12 bytes
-constexpr std::size_t kHeaderSize = 0xC3FC;   //         after a 32-byte special-read record at 0xC3DC
+constexpr std::size_t kSignature = 0x00;     // 8       "VFD1.00" or "VFD1.01", NUL
+constexpr std::size_t kSectorTable = 0xDC;   // 49,920  160 tracks × 26 slots × 12 bytes
+constexpr std::size_t kHeaderSize = 0xC3FC;  //         after a 32-byte special-read record at 0xC3DC
 constexpr std::size_t kTracks = 160;
 constexpr std::size_t kSlots = 26;
 constexpr std::size_t kSlotSize = 12;
 
 // One slot of the sector table.
-constexpr std::size_t kSlotC = 0;        // 1  cylinder; 0xFF: the slot is unused
+constexpr std::size_t kSlotC = 0;  // 1  cylinder; 0xFF: the slot is unused
 // 1: 1  head, not read: the slot's track gives it
-constexpr std::size_t kSlotR = 2;        // 1  sector number
-constexpr std::size_t kSlotN = 3;        // 1  size code: 128 << N bytes
-constexpr std::size_t kSlotFill = 4;     // 1  the byte an unstored sector is made of
-constexpr std::size_t kSlotDdam = 5;     // 1  non-zero: a deleted-data mark
-constexpr std::size_t kSlotOffset = 8;   // 4  LE32 data offset in the file; 0 or 0xFFFFFFFF: not stored
+constexpr std::size_t kSlotR = 2;       // 1  sector number
+constexpr std::size_t kSlotN = 3;       // 1  size code: 128 << N bytes
+constexpr std::size_t kSlotFill = 4;    // 1  the byte an unstored sector is made of
+constexpr std::size_t kSlotDdam = 5;    // 1  non-zero: a deleted-data mark
+constexpr std::size_t kSlotOffset = 8;  // 4  LE32 data offset in the file; 0 or 0xFFFFFFFF: not stored
 
 constexpr std::uint8_t kUnused = 0xFF;
 constexpr std::uint8_t kMaxSizeCode = 7;  // 16384 bytes
@@ -98,7 +98,8 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std:
 
 std::optional<Candidate> identify(const ContainerProbe& probe) {
   const auto matches = [&](std::string_view s) {
-    return probe.head.size() >= kSignature + s.size() && std::equal(s.begin(), s.end(), probe.head.begin() + kSignature);
+    return probe.head.size() >= kSignature + s.size() &&
+           std::equal(s.begin(), s.end(), probe.head.begin() + kSignature);
   };
   if (std::none_of(std::begin(kSignatures), std::end(kSignatures), matches)) return std::nullopt;
   std::vector<std::uint8_t> header(kHeaderSize);

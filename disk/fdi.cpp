@@ -11,8 +11,8 @@ bool adds_up(const Anex86Header& h, std::uint64_t file_size) {
   const bool starts_with_zero = h.zero == 0;
   const bool sector_size_is_a_power_of_two =
       h.sector_size >= 128 && h.sector_size <= 16384 && (h.sector_size & (h.sector_size - 1)) == 0;
-  const bool geometry_is_sane = h.heads >= 1 && h.sectors >= 1 && h.cylinders >= 1 && within_a_floppy(h) &&
-                                h.header_size >= kAnex86HeaderFields;
+  const bool geometry_is_sane =
+      h.heads >= 1 && h.sectors >= 1 && h.cylinders >= 1 && within_a_floppy(h) && h.header_size >= kAnex86HeaderFields;
   // A raw dump renamed .FDI has no header to add up to its size.
   const bool sizes_make_the_file = std::uint64_t{h.header_size} + h.data_size == file_size;
   const bool data_is_the_geometry =

@@ -17,9 +17,9 @@ constexpr std::uint64_t kMaxFloppyBytes = 64u << 20;
 
 // One sector as a track-based container stores it, decoded from its header.
 struct TrackSector {
-  std::uint32_t track = 0;  // cylinder × heads + head, by the container's own table
-  std::uint8_t r = 0;       // the ID's sector number
-  std::uint8_t n = 0;       // the ID's size code: 128 << n bytes
+  std::uint32_t track = 0;              // cylinder × heads + head, by the container's own table
+  std::uint8_t r = 0;                   // the ID's sector number
+  std::uint8_t n = 0;                   // the ID's size code: 128 << n bytes
   std::span<const std::uint8_t> bytes;  // what the image stores, which may be short or empty
   SectorState state = SectorState::present;
 };

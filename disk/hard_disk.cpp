@@ -39,8 +39,8 @@ ContainerDisk hard_disk_in_image(std::shared_ptr<const ImageFile> file, const Ha
   if (std::optional<Message> cut = short_file_note(file->size(), place)) disk.notes.push_back(std::move(*cut));
   disk.disk = std::make_shared<LinearDisk>(std::move(file), place.data_offset, g.sector_size, place.sectors,
                                            place.past_the_file);
-  disk.description = DiskDescription{std::string(place.container), {}, {}, g.cylinders, g.heads,
-                                     g.sectors_per_track, g.sector_size};
+  disk.description =
+      DiskDescription{std::string(place.container), {}, {}, g.cylinders, g.heads, g.sectors_per_track, g.sector_size};
   disk.layout = g;
   return disk;
 }

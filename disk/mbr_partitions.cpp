@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "disk/bytes.h"
@@ -36,7 +36,8 @@ struct Entry {
 using Record = std::array<std::uint8_t, kRecordSize>;
 
 Entry decode_entry(const Record& record, std::size_t index) {
-  const std::span<const std::uint8_t> e = std::span<const std::uint8_t>(record).subspan(kEntries + index * kEntrySize, kEntrySize);
+  const std::span<const std::uint8_t> e =
+      std::span<const std::uint8_t>(record).subspan(kEntries + index * kEntrySize, kEntrySize);
   return {e[kBootFlag], e[kType], read_le32(e, kStart), read_le32(e, kCount)};
 }
 
@@ -98,8 +99,18 @@ std::vector<FoundVolume> read_logicals(const std::shared_ptr<const Disk>& disk, 
 
 bool mbr_type_is_fat(std::uint8_t type) {
   switch (type) {
-    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
-    case 0x11: case 0x14: case 0x16: case 0x1B: case 0x1C: case 0x1E:  // the same, hidden
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E:
+    case 0x11:
+    case 0x14:
+    case 0x16:
+    case 0x1B:
+    case 0x1C:
+    case 0x1E:  // the same, hidden
       return true;
     default: return false;
   }
@@ -109,14 +120,27 @@ bool mbr_type_is_extended(std::uint8_t type) { return type == 0x05 || type == 0x
 
 std::string mbr_system_name(std::uint8_t type) {
   switch (type) {
-    case 0x01: case 0x11: return "FAT12";
-    case 0x04: case 0x06: case 0x0E: case 0x14: case 0x16: case 0x1E: return "FAT16";
-    case 0x0B: case 0x0C: case 0x1B: case 0x1C: return "FAT32";
-    case 0x05: case 0x0F: case 0x85: return "extended";
+    case 0x01:
+    case 0x11: return "FAT12";
+    case 0x04:
+    case 0x06:
+    case 0x0E:
+    case 0x14:
+    case 0x16:
+    case 0x1E: return "FAT16";
+    case 0x0B:
+    case 0x0C:
+    case 0x1B:
+    case 0x1C: return "FAT32";
+    case 0x05:
+    case 0x0F:
+    case 0x85: return "extended";
     case 0x07: return "NTFS";
     case 0x82: return "Linux swap";
     case 0x83: return "Linux";
-    case 0xA5: case 0xA6: case 0xA9: return "BSD";
+    case 0xA5:
+    case 0xA6:
+    case 0xA9: return "BSD";
     case 0xEE: return "GPT";
     default: break;
   }

@@ -10,12 +10,12 @@ namespace brv {
 namespace {
 
 // Common header.
-constexpr std::size_t kId = 0x000;            // 16   "T98FDDIMAGE.R0" or ".R1", NUL-padded
+constexpr std::size_t kId = 0x000;               // 16   "T98FDDIMAGE.R0" or ".R1", NUL-padded
 constexpr std::size_t kHeaderSizeField = 0x110;  // 4 header size = the first data byte
 // 0x010 256-byte comment, 0x114 write protect, 0x115 heads (tracks are
 // numbered cylinder × 2 + head whatever it says), 0x116 10 reserved.
 constexpr std::size_t kCommonHeaderSize = 0x120;
-constexpr std::size_t kIdSize = 15;            // the ID with its NUL
+constexpr std::size_t kIdSize = 15;  // the ID with its NUL
 constexpr char kIdR0[] = "T98FDDIMAGE.R0";
 constexpr char kIdR1[] = "T98FDDIMAGE.R1";
 
@@ -25,30 +25,30 @@ constexpr std::size_t kR0Tracks = 163;
 constexpr std::size_t kR0Slots = 26;
 constexpr std::size_t kSlotSize = 16;
 // r0 slot.
-constexpr std::size_t kR0C = 0;               // 1    C; 0xFF = empty slot
-constexpr std::size_t kR0R = 2;               // 1    R
-constexpr std::size_t kR0N = 3;               // 1    N: 128 << N bytes
-constexpr std::size_t kR0Ddam = 5;            // 1    deleted data address mark
-constexpr std::size_t kR0Status = 6;          // 1    BIOS result status
-constexpr std::size_t kR0St1 = 8;             // 1    uPD765 ST1
-constexpr std::size_t kR0St2 = 9;             // 1    uPD765 ST2
+constexpr std::size_t kR0C = 0;       // 1    C; 0xFF = empty slot
+constexpr std::size_t kR0R = 2;       // 1    R
+constexpr std::size_t kR0N = 3;       // 1    N: 128 << N bytes
+constexpr std::size_t kR0Ddam = 5;    // 1    deleted data address mark
+constexpr std::size_t kR0Status = 6;  // 1    BIOS result status
+constexpr std::size_t kR0St1 = 8;     // 1    uPD765 ST1
+constexpr std::size_t kR0St2 = 9;     // 1    uPD765 ST2
 constexpr std::uint8_t kEmptySlot = 0xFF;
 
 // r1: 164 absolute offsets of track descriptors at 0x120 (0 = absent).
 constexpr std::size_t kR1Tracks = 164;
 constexpr std::size_t kR1TrackTable = 0x120;
 // Track descriptor, then its sector entries, then its special reads.
-constexpr std::size_t kR1SectorCount = 0;     // 2    sectors in the track
-constexpr std::size_t kR1SpecialCount = 2;    // 2    special reads in the track
+constexpr std::size_t kR1SectorCount = 0;   // 2    sectors in the track
+constexpr std::size_t kR1SpecialCount = 2;  // 2    special reads in the track
 constexpr std::size_t kR1DescriptorSize = 16;
 // r1 sector entry.
-constexpr std::size_t kR1R = 2;               // 1    R
-constexpr std::size_t kR1N = 3;               // 1    N: 128 << N bytes
-constexpr std::size_t kR1Ddam = 5;            // 1    deleted data address mark
-constexpr std::size_t kR1Status = 6;          // 1    BIOS result status
-constexpr std::size_t kR1St1 = 8;             // 1    uPD765 ST1
-constexpr std::size_t kR1St2 = 9;             // 1    uPD765 ST2
-constexpr std::size_t kR1Retry = 10;          // 1    extra copies of the data that follow it
+constexpr std::size_t kR1R = 2;       // 1    R
+constexpr std::size_t kR1N = 3;       // 1    N: 128 << N bytes
+constexpr std::size_t kR1Ddam = 5;    // 1    deleted data address mark
+constexpr std::size_t kR1Status = 6;  // 1    BIOS result status
+constexpr std::size_t kR1St1 = 8;     // 1    uPD765 ST1
+constexpr std::size_t kR1St2 = 9;     // 1    uPD765 ST2
+constexpr std::size_t kR1Retry = 10;  // 1    extra copies of the data that follow it
 // r1 special read entry.
 constexpr std::size_t kSpecialRetry = 9;      // 1    extra copies of the data
 constexpr std::size_t kSpecialLength = 0x0A;  // 4    bytes of data per copy

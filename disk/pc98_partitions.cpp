@@ -14,16 +14,16 @@ constexpr std::size_t kIplMarkOffset = 4;  // "IPL1"
 
 // Sector 1: the table, 32-byte entries.
 constexpr std::size_t kEntrySize = 32;
-constexpr std::size_t kEntriesOn512 = 16;  // on smaller sectors: sector size / 32
-constexpr std::size_t kMid = 0;            // u8: bit 7 bootable, low 7 bits the kind of system
-constexpr std::size_t kSid = 1;            // u8: bit 7 active, low 7 bits the file system
-constexpr std::size_t kStartSector = 8;    // u8
-constexpr std::size_t kStartHead = 9;      // u8
+constexpr std::size_t kEntriesOn512 = 16;   // on smaller sectors: sector size / 32
+constexpr std::size_t kMid = 0;             // u8: bit 7 bootable, low 7 bits the kind of system
+constexpr std::size_t kSid = 1;             // u8: bit 7 active, low 7 bits the file system
+constexpr std::size_t kStartSector = 8;     // u8
+constexpr std::size_t kStartHead = 9;       // u8
 constexpr std::size_t kStartCylinder = 10;  // u16
-constexpr std::size_t kEndSector = 12;     // u8
-constexpr std::size_t kEndHead = 13;       // u8
-constexpr std::size_t kEndCylinder = 14;   // u16
-constexpr std::size_t kName = 16;          // 16 bytes, space-padded Shift-JIS
+constexpr std::size_t kEndSector = 12;      // u8
+constexpr std::size_t kEndHead = 13;        // u8
+constexpr std::size_t kEndCylinder = 14;    // u16
+constexpr std::size_t kName = 16;           // 16 bytes, space-padded Shift-JIS
 constexpr std::size_t kNameSize = 16;
 
 constexpr std::uint8_t kFlagBit = 0x80;  // mid: bootable; sid: active (clear: sleeping)
@@ -82,7 +82,10 @@ bool has_pc98_ipl_mark(const Disk& disk) {
 
 bool pc98_sid_is_fat(std::uint8_t sid) {
   switch (sid & kIdMask) {
-    case 0x01: case 0x11: case 0x21: case 0x61: return true;
+    case 0x01:
+    case 0x11:
+    case 0x21:
+    case 0x61: return true;
     default: return false;
   }
 }
@@ -90,10 +93,13 @@ bool pc98_sid_is_fat(std::uint8_t sid) {
 std::string pc98_system_name(std::uint8_t mid, std::uint8_t sid) {
   switch (sid & kIdMask) {
     case 0x01: return "FAT12";
-    case 0x11: case 0x21: return "FAT16";
+    case 0x11:
+    case 0x21: return "FAT16";
     case 0x61: return "FAT32";
     case 0x31: return "NTFS";
-    case 0x28: case 0x41: case 0x48: return "Windows NT set";
+    case 0x28:
+    case 0x41:
+    case 0x48: return "Windows NT set";
     case 0x04: return "PC-UX";
     case 0x06: return "N88-BASIC";
     case 0x44: return "BSD";
@@ -101,7 +107,8 @@ std::string pc98_system_name(std::uint8_t mid, std::uint8_t sid) {
     default: break;
   }
   switch (mid & kIdMask) {
-    case 0x06: case 0x10: return "N88-BASIC";
+    case 0x06:
+    case 0x10: return "N88-BASIC";
     case 0x14: return "BSD";
     case 0x40: return "Minix";
     default: break;

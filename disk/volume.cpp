@@ -14,8 +14,7 @@ std::uint64_t disk_bytes(const Disk& disk) {
 
 }  // namespace
 
-Volume::Volume(std::shared_ptr<const Disk> disk, std::uint64_t start, std::uint64_t length)
-    : disk_(std::move(disk)) {
+Volume::Volume(std::shared_ptr<const Disk> disk, std::uint64_t start, std::uint64_t length) : disk_(std::move(disk)) {
   const std::uint64_t end = disk_bytes(*disk_);
   start_ = std::min(start, end);
   size_ = std::min(length, end - start_);

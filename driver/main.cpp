@@ -32,14 +32,12 @@ int main(int argc, char** argv) {
   // Lines are edited only where a person types them and sees them.
   std::unique_ptr<brv::EditlineEditor> editor;
   if (in.is_terminal() && out.is_terminal()) {
-    editor = brv::EditlineEditor::open(in, sjis,
-                                       brv::history_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
+    editor = brv::EditlineEditor::open(in, sjis, brv::history_path(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
   }
   console.set_editor(editor.get());
   brv::PosixHost host(!sjis);
   const std::vector<std::string> args(argv, argv + argc);
-  const brv::ProgramServices services{brv::expand_image_argument, brv::is_directory, brv::path_exists,
-                                          report_error};
+  const brv::ProgramServices services{brv::expand_image_argument, brv::is_directory, brv::path_exists, report_error};
   const int status = brv::run_program(args, console, host, services);
   console.finish();
   const int sig = brv::interrupting_signal();

@@ -44,8 +44,7 @@ BatchEnd run_images(Session& session, const std::vector<std::string>& arguments,
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args, Console& console, Host& host,
-                const ProgramServices& services) {
+int run_program(const std::vector<std::string>& args, Console& console, Host& host, const ProgramServices& services) {
   const Options options = parse_options(args);
   if (!options.unknown_long_option.empty()) {
     services.report("brv: unknown option '" + options.unknown_long_option + "'; see brv --help\n");

@@ -29,8 +29,7 @@ struct ProgramServices {
 // names a directory (the destination typed apart from "-e") stops the run
 // before anything but the banner is written, and a run that reaches its
 // images ends with the summary of its copies on standard error.
-int run_program(const std::vector<std::string>& args, Console& console, Host& host,
-                const ProgramServices& services);
+int run_program(const std::vector<std::string>& args, Console& console, Host& host, const ProgramServices& services);
 
 // What the images of a run left behind, for its exit status.
 struct RunRecord {

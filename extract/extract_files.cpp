@@ -28,8 +28,12 @@ struct BytesCopied {
 class Extractor {
  public:
   Extractor(const FileSystem& fs, Console& console, CopyRecord& record, const std::string& image_path)
-      : fs_(fs), console_(console), record_(record), image_index_(record.image_index(image_path)),
-        walk_(record.next_walk()), claimed_(fs.unit_count()) {}
+      : fs_(fs),
+        console_(console),
+        record_(record),
+        image_index_(record.image_index(image_path)),
+        walk_(record.next_walk()),
+        claimed_(fs.unit_count()) {}
 
   // Copies what matches in one directory; tells how the directory itself
   // falls short.
@@ -114,27 +118,17 @@ class Extractor {
     const std::string path = dest.path_of(name);
     const char* reason = nullptr;
     switch (why.id) {
-      case MessageId::host_symlink:
-        reason = " is a symbolic link; not followed.\n";
-        break;
-      case MessageId::host_not_regular:
-        reason = " is not a regular file; not copied.\n";
-        break;
-      case MessageId::host_open_image:
-        reason = " is an image being read; not copied.\n";
-        break;
-      case MessageId::host_exists:
-        reason = " exists; kept.\n";
-        break;
+      case MessageId::host_symlink: reason = " is a symbolic link; not followed.\n"; break;
+      case MessageId::host_not_regular: reason = " is not a regular file; not copied.\n"; break;
+      case MessageId::host_open_image: reason = " is an image being read; not copied.\n"; break;
+      case MessageId::host_exists: reason = " exists; kept.\n"; break;
       case MessageId::host_not_a_directory:
         console_.print("can't make directory ");
         console_.print_host_name(path);
         console_.print(": a file is in the way.\n");
         ok_ = false;
         return;
-      default:
-        cant_write(path, why.error);
-        return;
+      default: cant_write(path, why.error); return;
     }
     console_.print_host_name(path);
     console_.print(reason);
@@ -163,8 +157,8 @@ class Extractor {
   void copy_directory(const FileEntry& e, const EntryName& name, DirectoryId parent, HostDir& dest,
                       std::uint32_t node) {
     const DirectoryId dir = e.directory;
-    const bool loops = fs_.is_root(dir) || dir == parent ||
-                       std::find(ancestors_.begin(), ancestors_.end(), dir) != ancestors_.end();
+    const bool loops =
+        fs_.is_root(dir) || dir == parent || std::find(ancestors_.begin(), ancestors_.end(), dir) != ancestors_.end();
     if (loops) {
       refuse_directory(dir, name, "leads back to a directory above it; not copied.");
       return;
@@ -316,21 +310,20 @@ class Extractor {
   std::uint32_t image_index_;
   std::uint32_t walk_;
   std::vector<DirectoryId> ancestors_;
-  std::vector<bool> claimed_;            // directory units walked in this copy, by number
+  std::vector<bool> claimed_;           // directory units walked in this copy, by number
   std::set<DirectoryId> refused_dirs_;  // the directories reported
   bool ok_ = true;
 };
 
 }  // namespace
 
-bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
-                   HostDir& dest) {
+bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir, HostDir& dest) {
   CopyRecord record;
   return extract_files(fs, console, pattern, dir, dest, record, "");
 }
 
-bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
-                   HostDir& dest, CopyRecord& record, const std::string& image_path) {
+bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir, HostDir& dest,
+                   CopyRecord& record, const std::string& image_path) {
   Extractor extractor(fs, console, record, image_path);
   extractor.start_in(dir);
   extractor.note_damaged_directory(extractor.walk(pattern, dir, dest, record.destination(dest.path_of(""))),

@@ -18,10 +18,9 @@ constexpr std::size_t kMaxDepth = 64;
 // with their whole tree. `image_path` names the image in messages; `record`
 // gathers what happened. Returns false when some file or directory could
 // not be written.
-bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
-                   HostDir& dest, CopyRecord& record, const std::string& image_path);
+bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir, HostDir& dest,
+                   CopyRecord& record, const std::string& image_path);
 // The same with a record of its own, for one copy alone.
-bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
-                   HostDir& dest);
+bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir, HostDir& dest);
 
 }  // namespace brv

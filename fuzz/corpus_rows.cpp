@@ -125,7 +125,7 @@ void add_chains(std::vector<CorpusRow>& rows) {
   {
     FatBuilder disk(tiny());
     file(disk, 0, "A.TXT", put_chain(disk, {2, 3, 4}, 0xFFF), 1536);
-    file(disk, 0, "SAME.TXT", 2, 1536);  // the same chain
+    file(disk, 0, "SAME.TXT", 2, 1536);                        // the same chain
     file(disk, 0, "JOIN.TXT", put_chain(disk, {5}, 3), 1536);  // runs into A's
     file(disk, 0, "TAIL.TXT", 4, 512);
     const std::uint16_t d = disk.add_dir(0, "DIRA", kDate, kTime);
@@ -136,8 +136,8 @@ void add_chains(std::vector<CorpusRow>& rows) {
   {
     // Every kind of next cluster after a file's first one.
     FatBuilder disk(tiny());
-    const std::uint16_t nexts[] = {0x000, 0x001, 0xFF0, 0xFF1, 0xFF2, 0xFF3, 0xFF4, 0xFF5, 0xFF6, 0xFF7,
-                                   0xFF8, 0xFFF, 341,   0x500, 0xFEF, 200};
+    const std::uint16_t nexts[] = {0x000, 0x001, 0xFF0, 0xFF1, 0xFF2, 0xFF3, 0xFF4, 0xFF5,
+                                   0xFF6, 0xFF7, 0xFF8, 0xFFF, 341,   0x500, 0xFEF, 200};
     std::uint16_t c = 2;
     for (const std::uint16_t next : nexts) {
       char name[16];
@@ -309,8 +309,8 @@ void add_directories(std::vector<CorpusRow>& rows) {
     FatBuilder disk(BuildGeometry{512, 1, 1, 2, 16, 1, 200, 0xF8});
     const std::uint16_t d = disk.allocate(64);
     for (std::size_t k = 0; k < 64 * 16; ++k)
-      disk.put_entry(d, k, make_entry("C" + std::to_string(k), kDir, kDate, kTime,
-                                      static_cast<std::uint16_t>(d + k % 64), 0));
+      disk.put_entry(
+          d, k, make_entry("C" + std::to_string(k), kDir, kDate, kTime, static_cast<std::uint16_t>(d + k % 64), 0));
     subdir(disk, 0, "CHAIN", d);
     rows.push_back({"dir-chain-into-itself", trimmed(disk)});
   }
@@ -321,14 +321,22 @@ void add_names(std::vector<CorpusRow>& rows) {
     FatBuilder disk(tiny());
     const std::uint16_t data = put_chain(disk, {20}, 0xFFF);
     const std::string_view names[] = {
-        std::string_view("A/B     TXT", 11),     std::string_view("/       ETC", 11),
-        std::string_view("..      /  ", 11),     std::string_view("A\0B     TXT", 11),
-        std::string_view("\x01\x02\x1B[2J\x7F TXT", 11), std::string_view("ABCDEFG\x81TXT", 11),
-        std::string_view("AB\x81 CD  T\x81 ", 11), std::string_view("\x81\x7F\xFF\xFD\x80\xA0 TXT", 11),
-        std::string_view("\xE0\x40\xFC\xFC    TX\x9F", 11), std::string_view("           ", 11),
-        std::string_view(".       TXT", 11),     std::string_view("..         ", 11),
-        std::string_view(".          ", 11),     std::string_view("   X    TXT", 11),
-        std::string_view("*?*     ***", 11),     std::string_view("\\..\\..  TXT", 11),
+        std::string_view("A/B     TXT", 11),
+        std::string_view("/       ETC", 11),
+        std::string_view("..      /  ", 11),
+        std::string_view("A\0B     TXT", 11),
+        std::string_view("\x01\x02\x1B[2J\x7F TXT", 11),
+        std::string_view("ABCDEFG\x81TXT", 11),
+        std::string_view("AB\x81 CD  T\x81 ", 11),
+        std::string_view("\x81\x7F\xFF\xFD\x80\xA0 TXT", 11),
+        std::string_view("\xE0\x40\xFC\xFC    TX\x9F", 11),
+        std::string_view("           ", 11),
+        std::string_view(".       TXT", 11),
+        std::string_view("..         ", 11),
+        std::string_view(".          ", 11),
+        std::string_view("   X    TXT", 11),
+        std::string_view("*?*     ***", 11),
+        std::string_view("\\..\\..  TXT", 11),
     };
     for (const std::string_view name : names) disk.add_raw_entry(0, raw_slot(name, kFile, data, 10));
     const std::uint16_t d = disk.add_dir(0, "DIRS", kDate, kTime);
@@ -381,13 +389,15 @@ std::vector<CorpusRow> prompt_rows() {
       "help\n. ls -l\n.\nopen\n?*\nnothere.img\ndir\nopen\ndisk.dcu\ndir\ncd DOCS\nclose\ndir\nend\n";
   rows.push_back({"tour-utf8", text("\n" + tour)});
   rows.push_back({"tour-sjis", text("\r\n" + tour)});
-  rows.push_back({"japanese-utf8", text("\ncd ソフト\ndir\ncat *\ncd ..\ncat 日本語.TXT\ncopy 日本語* 出力/\ncd ソ\ncd ..\n")});
+  rows.push_back(
+      {"japanese-utf8", text("\ncd ソフト\ndir\ncat *\ncd ..\ncat 日本語.TXT\ncopy 日本語* 出力/\ncd ソ\ncd ..\n")});
   rows.push_back({"japanese-sjis", text("\r\ncd " + utf8_to_cp932("ソフト") + "\ndir\ncat *\ncd ..\ncat " +
                                         utf8_to_cp932("日本語") + "*\n")});
 
   const std::string mega(1u << 20, 'A');
   rows.push_back({"line-1m-cat", text("\ncat " + mega + "\ndir\n")});
-  rows.push_back({"line-1m-stars", text("\ncat " + std::string(1u << 20, '*') + "\ncopy " + std::string(1u << 20, '*') + "\n")});
+  rows.push_back(
+      {"line-1m-stars", text("\ncat " + std::string(1u << 20, '*') + "\ncopy " + std::string(1u << 20, '*') + "\n")});
   rows.push_back({"line-1m-cd", text("\ncd " + mega + "\ncd D" + std::string(1u << 20, '*') + "\ndir\n")});
   rows.push_back({"line-1m-copy", text("\ncopy * " + mega + "\ncopy " + mega + " " + mega + "\n")});
   rows.push_back({"line-1m-command", text("\n. " + mega + "\n" + mega + "\nopen\n" + mega + "\n")});
@@ -395,10 +405,12 @@ std::vector<CorpusRow> prompt_rows() {
 
   rows.push_back({"nul-and-ff", text("\ncat \0*\nc\0at *\n\0\0\0\ncd \0\ncd D\0\n\xFF\xFE\xFF\ncat \xFF*\n"
                                      "copy \xFF \xFF\ncopy * \0dest\ndir\0/p\n\xFF\n"sv)});
-  rows.push_back({"lead-byte-at-end-sjis", text("\r\ncat \x81\ncd \x83\ncopy *\x81 dest\x81\ndir\x81\ncat README.TX\x81\n"
-                                                "cd DOCS\x81\n\x81")});
-  rows.push_back({"lead-byte-at-end-utf8", text("\ncat \xE3\x81\ncd \xE3\ncopy *\xE3\x81 dest\xE3\ncd \xF0\x9F\ncat \xC0\n"
-                                                "cd \xED\xA0\x80\n\xE3")});
+  rows.push_back(
+      {"lead-byte-at-end-sjis", text("\r\ncat \x81\ncd \x83\ncopy *\x81 dest\x81\ndir\x81\ncat README.TX\x81\n"
+                                     "cd DOCS\x81\n\x81")});
+  rows.push_back(
+      {"lead-byte-at-end-utf8", text("\ncat \xE3\x81\ncd \xE3\ncopy *\xE3\x81 dest\xE3\ncd \xF0\x9F\ncat \xC0\n"
+                                     "cd \xED\xA0\x80\n\xE3")});
 
   std::string chain = "\n";
   for (int i = 0; i < 60; ++i) chain += i % 3 == 2 ? "cd ROOT\n" : "cd DOCS\n";
@@ -407,14 +419,15 @@ std::vector<CorpusRow> prompt_rows() {
   for (int i = 0; i < 60; ++i) self_chain += "cd SELF" + std::string(20000, '*') + "\n";
   rows.push_back({"cd-chain-long-names", text(self_chain)});
 
-  rows.push_back({"patterns-long", text("\ncat " + std::string(5000, '*') + "\ncat " + std::string(5000, '?') +
-                                        "\ntype " + [] {
-                                          std::string s;
-                                          for (int i = 0; i < 3000; ++i) s += "A*";
-                                          return s;
-                                        }() + "\ncopy " + std::string(5000, '?') + " " + std::string(5000, 'd') +
-                                        "\ncopy *" + std::string(4000, '.') + "* out\ncd " + std::string(8000, '?') +
-                                        "\n")});
+  rows.push_back(
+      {"patterns-long", text("\ncat " + std::string(5000, '*') + "\ncat " + std::string(5000, '?') + "\ntype " +
+                             [] {
+                               std::string s;
+                               for (int i = 0; i < 3000; ++i) s += "A*";
+                               return s;
+                             }() +
+                             "\ncopy " + std::string(5000, '?') + " " + std::string(5000, 'd') + "\ncopy *" +
+                             std::string(4000, '.') + "* out\ncd " + std::string(8000, '?') + "\n")});
   rows.push_back({"pause-keys", text("\ncat README.TXT\n\x03\x1B\ncat *\n\n\n\n\ndir /p\n")});
   return rows;
 }

@@ -19,9 +19,9 @@ std::vector<CorpusRow> image_rows();
 // hostile headers and track tables.
 void add_floppy_container_rows(std::vector<CorpusRow>& rows);  // FDI, DIM, FDD
 void add_d88_nfd_rows(std::vector<CorpusRow>& rows);
-void add_dcu_and_dump_rows(std::vector<CorpusRow>& rows);     // DCU by content, dumps without a BPB
-void add_fat_width_rows(std::vector<CorpusRow>& rows);        // FAT16 and FAT32 volumes
-void add_hard_disk_rows(std::vector<CorpusRow>& rows);        // hard-disk containers, partition tables, long names
+void add_dcu_and_dump_rows(std::vector<CorpusRow>& rows);  // DCU by content, dumps without a BPB
+void add_fat_width_rows(std::vector<CorpusRow>& rows);     // FAT16 and FAT32 volumes
+void add_hard_disk_rows(std::vector<CorpusRow>& rows);     // hard-disk containers, partition tables, long names
 // A script whose first byte is even runs on a UTF-8 terminal, odd on a
 // Shift-JIS one (see type_lines()): rows start with "\n" or "\r\n" to choose.
 std::vector<CorpusRow> prompt_rows();

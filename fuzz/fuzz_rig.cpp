@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "console/codec.h"
+#include "disk/dcu.h"
 #include "driver/options.h"
 #include "image/file_system.h"
-#include "disk/dcu.h"
 #include "shell/command_table.h"
 #include "shell/run_image.h"
 #include "shell/session.h"
@@ -18,11 +18,11 @@ namespace brv::fuzz {
 namespace {
 
 // Bounds that keep one run short whatever the bytes are.
-constexpr std::size_t kMaxDepth = 12;           // directories below the start of a walk
-constexpr std::size_t kMaxDirectories = 48;     // directories listed in one walk
-constexpr std::size_t kMaxEntered = 24;         // sub-directories entered from one directory
-constexpr std::size_t kMaxTypedLines = 64;      // lines (and `open` answers) per prompt run
-constexpr std::size_t kMaxPromptRuns = 4;       // images run in turn by one prompt input
+constexpr std::size_t kMaxDepth = 12;        // directories below the start of a walk
+constexpr std::size_t kMaxDirectories = 48;  // directories listed in one walk
+constexpr std::size_t kMaxEntered = 24;      // sub-directories entered from one directory
+constexpr std::size_t kMaxTypedLines = 64;   // lines (and `open` answers) per prompt run
+constexpr std::size_t kMaxPromptRuns = 4;    // images run in turn by one prompt input
 
 [[noreturn]] void fail(const char* what, const std::string& path) {
   std::fprintf(stderr, "checked tree: %s: \"", what);
@@ -63,7 +63,7 @@ class CheckedFile : public HostFile {
   }
 
   Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
-                   std::uint64_t offset) override {
+                                  std::uint64_t offset) override {
     if (image_offset > image.size() || length > image.size() - image_offset)
       fail("a copy from past the end of the image file", path_);
     if (finished_) fail("a write after the file was finished", path_);
@@ -165,7 +165,8 @@ struct Rig {
 };
 
 void serve(FuzzHost& host, const std::string& path, std::span<const std::uint8_t> bytes) {
-  host.images.emplace_back(path, std::make_shared<MemoryImageFile>(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
+  host.images.emplace_back(path,
+                           std::make_shared<MemoryImageFile>(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
 }
 
 // One line as run_prompt() carries it out, with the image form given as is.
@@ -318,7 +319,8 @@ RunStats extract_image(std::span<const std::uint8_t> bytes) {
     // Each directory slot is read at most once in a copy, and each gives at
     // most one host file or directory.
     for (const auto& tree : rig.host.trees)
-      if (tree->files + tree->directories > (bytes.size() + 31) / 32) fail("more host entries than the image has slots", "");
+      if (tree->files + tree->directories > (bytes.size() + 31) / 32)
+        fail("more host entries than the image has slots", "");
     add_stats(stats, rig);
   }
   return stats;

@@ -80,10 +80,10 @@ class FuzzHost : public Host {
 
 // What a run did, for the replay's own checks.
 struct RunStats {
-  std::size_t opened = 0;        // images opened
-  std::size_t directories = 0;   // directories listed
-  std::size_t commands = 0;      // command lines carried out
-  std::size_t files_made = 0;    // files the extractor created
+  std::size_t opened = 0;       // images opened
+  std::size_t directories = 0;  // directories listed
+  std::size_t commands = 0;     // command lines carried out
+  std::size_t files_made = 0;   // files the extractor created
   std::uint64_t output_bytes = 0;
 };
 

@@ -119,9 +119,8 @@ void add_fdd(std::vector<CorpusRow>& rows) {
   rows.push_back({"fdd-every-slot-16k", fdd_table(filled(7))});
   rows.push_back({"fdd-every-slot-8k", fdd_table(filled(6))});
   rows.push_back({"fdd-size-codes-past-16k", fdd_table(filled(0xFF))});
-  rows.push_back({"fdd-every-slot-unused", fdd_table([](std::size_t, std::size_t, std::span<std::uint8_t> e) {
-                    e[0] = 0xFF;
-                  })});
+  rows.push_back(
+      {"fdd-every-slot-unused", fdd_table([](std::size_t, std::size_t, std::span<std::uint8_t> e) { e[0] = 0xFF; })});
   // R numbers far apart, twice the same, and offsets that point into the
   // header, past the file, across its end and where 32 bits wrap.
   Bytes odd = fdd_table([](std::size_t t, std::size_t s, std::span<std::uint8_t> e) {

@@ -203,8 +203,10 @@ void add_pc98_tables(std::vector<CorpusRow>& rows) {
   const auto in_nhd = [](const Bytes& raw, std::uint32_t cylinders) {
     return testing::nhd_image(trimmed(raw), geometry_of(kSmall, cylinders));
   };
-  rows.push_back({"pc98-entries-overlap", in_nhd(pc98_with_entries(4, {entry_of(0x81, 1, 2), entry_of(0x81, 2, 3)}), 4)});
-  rows.push_back({"pc98-entries-the-same", in_nhd(pc98_with_entries(4, {entry_of(0x81, 1, 1), entry_of(0x81, 1, 1)}), 4)});
+  rows.push_back(
+      {"pc98-entries-overlap", in_nhd(pc98_with_entries(4, {entry_of(0x81, 1, 2), entry_of(0x81, 2, 3)}), 4)});
+  rows.push_back(
+      {"pc98-entries-the-same", in_nhd(pc98_with_entries(4, {entry_of(0x81, 1, 1), entry_of(0x81, 1, 1)}), 4)});
   rows.push_back({"pc98-entry-starts-past-the-end",
                   in_nhd(pc98_with_entries(4, {entry_of(0x81, 1, 1), entry_of(0x81, 9, 12)}), 4)});
   rows.push_back({"pc98-entry-ends-past-the-end",
@@ -249,9 +251,22 @@ void add_pc98_tables(std::vector<CorpusRow>& rows) {
   {
     // Every entry a different system, none FAT: nothing to open.
     constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 16> kSystems = {{
-        {0xA0, 0x84}, {0xA0, 0x86}, {0xA0, 0xB1}, {0xA0, 0xA8}, {0xA0, 0xC1}, {0xA0, 0xC8}, {0xA0, 0xC4},
-        {0xA0, 0xE2}, {0x86, 0x80}, {0x90, 0x80}, {0x94, 0x80}, {0xC0, 0x80}, {0x20, 0x7F}, {0x7F, 0x00},
-        {0x00, 0x80}, {0xFF, 0xFF},
+        {0xA0, 0x84},
+        {0xA0, 0x86},
+        {0xA0, 0xB1},
+        {0xA0, 0xA8},
+        {0xA0, 0xC1},
+        {0xA0, 0xC8},
+        {0xA0, 0xC4},
+        {0xA0, 0xE2},
+        {0x86, 0x80},
+        {0x90, 0x80},
+        {0x94, 0x80},
+        {0xC0, 0x80},
+        {0x20, 0x7F},
+        {0x7F, 0x00},
+        {0x00, 0x80},
+        {0xFF, 0xFF},
     }};
     std::vector<Pc98Partition> parts;
     for (std::uint32_t i = 0; i < kSystems.size(); ++i) {
@@ -286,7 +301,8 @@ Bytes mbr_with(std::uint32_t sectors, const std::vector<testing::MbrEntry>& entr
   for (std::size_t i = 0; i < entries.size(); ++i) testing::put_mbr_entry(disk, 512, 0, i, entries[i]);
   const Bytes volume = trimmed(fat12_volume(512, 32));
   for (const auto& e : entries)
-    if (e.start != 0 && e.start < sectors && e.type != 0x05 && std::uint64_t{e.start} * 512 + volume.size() <= disk.size())
+    if (e.start != 0 && e.start < sectors && e.type != 0x05 &&
+        std::uint64_t{e.start} * 512 + volume.size() <= disk.size())
       std::copy(volume.begin(), volume.end(), disk.begin() + static_cast<std::ptrdiff_t>(e.start * 512));
   return disk;
 }
@@ -302,16 +318,15 @@ void add_mbr(std::vector<CorpusRow>& rows) {
 
   MbrDiskPlan plan;
   plan.primaries.push_back({trimmed(fat12_volume(512, 32)), 1, 32, 0x01, true});
-  for (std::uint32_t i = 0; i < 3; ++i) plan.logicals.push_back({tiny_volume("L" + std::to_string(i)), 34 + 10 * i, 8, 0x01, false});
+  for (std::uint32_t i = 0; i < 3; ++i)
+    plan.logicals.push_back({tiny_volume("L" + std::to_string(i)), 34 + 10 * i, 8, 0x01, false});
   {
     // The third record links back to the second.
     testing::MbrDisk d = testing::mbr_disk(plan);
-    testing::put_mbr_entry(d.bytes, 512, d.record_sectors[2], 1,
-                           {0, 0x05, d.record_sectors[1] - d.extended_first, 10});
+    testing::put_mbr_entry(d.bytes, 512, d.record_sectors[2], 1, {0, 0x05, d.record_sectors[1] - d.extended_first, 10});
     rows.push_back({"mbr-extended-chain-loops", d.bytes});
     // The second links to itself.
-    testing::put_mbr_entry(d.bytes, 512, d.record_sectors[1], 1,
-                           {0, 0x05, d.record_sectors[1] - d.extended_first, 10});
+    testing::put_mbr_entry(d.bytes, 512, d.record_sectors[1], 1, {0, 0x05, d.record_sectors[1] - d.extended_first, 10});
     rows.push_back({"mbr-extended-chain-links-to-itself", d.bytes});
   }
   {
@@ -377,8 +392,8 @@ void add_containers(std::vector<CorpusRow>& rows) {
   rows.push_back({"slh-huge-size", testing::slh_image(raw, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 4096},
                                                       {.size = 0xFFFFFFFFFFFFFFFFull})});
   rows.push_back({"slh-size-not-the-geometry", testing::slh_image(raw, g, {.size = 12345})});
-  rows.push_back({"hdd-huge-geometry", testing::virtual98_hdd_image(raw, {65535, 255, 255, 4096},
-                                                                    {.total_sectors = 0xFFFFFFFF})});
+  rows.push_back(
+      {"hdd-huge-geometry", testing::virtual98_hdd_image(raw, {65535, 255, 255, 4096}, {.total_sectors = 0xFFFFFFFF})});
   rows.push_back({"hdd-total-below-geometry", testing::virtual98_hdd_image(raw, g, {.total_sectors = 3})});
   rows.push_back({"vhd-huge-size", testing::vhd_image(raw, {65535, 255, 255, 512}, {.current_size = 1ull << 62})});
   rows.push_back({"vhd-size-wraps", testing::vhd_image(raw, g, {.current_size = 0xFFFFFFFFFFFFFE00ull})});
@@ -409,8 +424,8 @@ void add_containers(std::vector<CorpusRow>& rows) {
   // end, inside sector 0, inside the table.
   const Bytes sasi = trimmed(pc98_one_volume({0, 8, 33, 256}, 1024));
   const Bytes thd = testing::thd_image(sasi, 2);
-  for (const std::size_t length : {std::size_t{100}, std::size_t{256}, std::size_t{300}, std::size_t{256 + 260},
-                                   std::size_t{256 + 67584 + 100}}) {
+  for (const std::size_t length :
+       {std::size_t{100}, std::size_t{256}, std::size_t{300}, std::size_t{256 + 260}, std::size_t{256 + 67584 + 100}}) {
     rows.push_back({"thd-cut-at-" + std::to_string(length),
                     Bytes(thd.begin(), thd.begin() + static_cast<std::ptrdiff_t>(std::min(length, thd.size())))});
   }
@@ -508,8 +523,9 @@ void add_long_names(std::vector<CorpusRow>& rows) {
     disk.add_raw_entry(0, a);
     const std::uint16_t data = disk.allocate(1);
     disk.write_cluster(data, "hostile\r\n");
-    const std::u16string hostile[] = {u".", u"..", u"a/b", u"/", std::u16string(u"nul\0x", 5), u"\x1B[2J",
-                                      u"\xD800", u"\xDC00z", u"\xFFFF", u"   ", u"trailing. ", u"CON"};
+    const std::u16string hostile[] = {u".",          u"..",     u"a/b",     u"/",      std::u16string(u"nul\0x", 5),
+                                      u"\x1B[2J",    u"\xD800", u"\xDC00z", u"\xFFFF", u"   ",
+                                      u"trailing. ", u"CON"};
     int k = 0;
     for (const std::u16string& name : hostile) {
       add_named(disk, 0, name, make_entry("HOST" + std::to_string(k++) + ".TXT", kFile, 0, 0, data, 9));

@@ -46,7 +46,8 @@ std::time_t local_time_by_mktime(const struct tm& wall) {
 // standard-time reading. Anything else is left to mktime.
 std::time_t local_time(const struct tm& wall) {
   const std::int64_t as_utc = days_from_civil(wall.tm_year + 1900, static_cast<unsigned>(wall.tm_mon + 1),
-                                              static_cast<unsigned>(wall.tm_mday)) * 86400 +
+                                              static_cast<unsigned>(wall.tm_mday)) *
+                                  86400 +
                               wall.tm_hour * 3600 + wall.tm_min * 60 + wall.tm_sec;
   std::time_t found[2] = {-1, -1};  // by tm_isdst: standard, summer
   int readings = 0;

@@ -17,9 +17,8 @@ constexpr std::size_t kNameMax = 255;
 // one can type or list safely. Such a name gives way to the short one.
 bool safe_long_name(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..") return false;
-  return std::none_of(name.begin(), name.end(), [](char16_t c) {
-    return c == u'/' || c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char16_t c) { return c == u'/' || c < 0x20 || (c >= 0x7F && c <= 0x9F); });
 }
 
 }  // namespace

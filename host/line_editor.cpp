@@ -34,9 +34,8 @@ class InLocale {
 
 bool codeset_is(locale_t locale, bool sjis) {
   std::string name = nl_langinfo_l(CODESET, locale);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-    return static_cast<char>((c >= 'a' && c <= 'z') ? c - 0x20 : c);
-  });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 0x20 : c); });
   if (!sjis) return name == "UTF-8";
   return name == "SHIFT_JIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS-31J";
 }
@@ -222,8 +221,7 @@ EditlineEditor::~EditlineEditor() {
   state_.reset();
 }
 
-std::unique_ptr<EditlineEditor> EditlineEditor::open(StdinSource& in, bool terminal_is_sjis,
-                                                     std::string history_file) {
+std::unique_ptr<EditlineEditor> EditlineEditor::open(StdinSource& in, bool terminal_is_sjis, std::string history_file) {
   auto state = std::make_unique<State>();
   state->in = &in;
   state->locale = editing_locale(terminal_is_sjis);

@@ -99,7 +99,8 @@ void PosixHost::run_command(const std::string& text) {
   argv.push_back(nullptr);
 
   // As system(3) does: the child takes Ctrl-C, this process waits it out.
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);

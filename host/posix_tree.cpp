@@ -126,9 +126,8 @@ class PosixFile : public HostFile {
  public:
   // `temporary` empty: the file was made under `name` itself. Else it is
   // written under `temporary` and renamed over `name` when finished.
-  PosixFile(DirHandle dir, Fd fd, std::string name, std::string temporary,
-            std::shared_ptr<const OpenImages> images, std::shared_ptr<KernelCopy> kernel,
-            std::shared_ptr<BackgroundRemoval> removal)
+  PosixFile(DirHandle dir, Fd fd, std::string name, std::string temporary, std::shared_ptr<const OpenImages> images,
+            std::shared_ptr<KernelCopy> kernel, std::shared_ptr<BackgroundRemoval> removal)
       : dir_(std::move(dir)),
         fd_(std::move(fd)),
         name_(std::move(name)),
@@ -380,9 +379,8 @@ class PosixDir : public HostDir {
       struct stat st {};
       if (!existing_expected_ || fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (existing_expected_ && errno != ENOENT) return host_refusal(MessageId::host_error, errno);
-        Fd fd(retried([&] {
-          return openat(dir(), host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        }));
+        Fd fd(retried(
+            [&] { return openat(dir(), host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }));
         if (fd.get() >= 0) return made(std::move(fd), host, "");
         if (errno == EEXIST) {
           existing_expected_ = true;
@@ -462,7 +460,8 @@ class PosixDir : public HostDir {
     if (!lazy_ || tried_) return false;
     tried_ = true;
     if (parent_) {
-      Fd fd(retried([&] { return openat(parent_->get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+      Fd fd(retried(
+          [&] { return openat(parent_->get(), name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
       if (fd.get() < 0) {
         ready_error_ = errno;
         return false;
@@ -512,8 +511,9 @@ std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool 
   static const bool file_size_signal_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
   (void)file_size_signal_ignored;
   read_time_zone();
-  return std::make_unique<PosixDir>(prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelCopy>(),
-                                                       std::make_shared<BackgroundRemoval>()});
+  return std::make_unique<PosixDir>(
+      prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelCopy>(),
+                               std::make_shared<BackgroundRemoval>()});
 }
 
 }  // namespace brv

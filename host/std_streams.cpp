@@ -97,9 +97,7 @@ int StdinSource::read_byte() { return take(); }
 
 int StdinSource::take() { return fill(-1) ? static_cast<unsigned char>(buffer_[at_++]) : -1; }
 
-int StdinSource::peek_following() {
-  return fill(kFollowingMs) ? static_cast<unsigned char>(buffer_[at_]) : -1;
-}
+int StdinSource::peek_following() { return fill(kFollowingMs) ? static_cast<unsigned char>(buffer_[at_]) : -1; }
 
 std::optional<std::string> StdinSource::read_line() {
   if (interrupting_signal() != 0) return std::nullopt;

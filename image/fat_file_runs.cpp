@@ -5,7 +5,10 @@
 namespace brv {
 
 FatFileRuns::FatFileRuns(const ImageState& fat, ImageState::Chain chain, std::uint64_t bytes, std::size_t first)
-    : fat_(fat), chain_(std::move(chain)), left_(bytes), at_(first),
+    : fat_(fat),
+      chain_(std::move(chain)),
+      left_(bytes),
+      at_(first),
       most_(std::max<std::uint32_t>(1, kRunBytes / std::max<std::uint32_t>(1, fat.geometry().cluster_size()))) {}
 
 std::optional<FileRun> FatFileRuns::next() {

@@ -16,12 +16,9 @@ constexpr std::uint32_t kFat32Clusters = 65525;
 // nothing from it up names a data cluster.
 constexpr Cluster bad_marker(FatWidth width) {
   switch (width) {
-    case FatWidth::fat12:
-      return 0xFF7;
-    case FatWidth::fat16:
-      return 0xFFF7;
-    case FatWidth::fat32:
-      break;
+    case FatWidth::fat12: return 0xFF7;
+    case FatWidth::fat16: return 0xFFF7;
+    case FatWidth::fat32: break;
   }
   return 0x0FFFFFF7;
 }
@@ -50,10 +47,8 @@ std::uint64_t entries_held(FatWidth width, std::size_t size) {
     case FatWidth::fat12:
       // Entry c needs bytes floor(3c / 2) and the one after it.
       return size < 2 ? 0 : std::min<std::uint64_t>((2u * std::uint64_t{size - 2} + 1u) / 3u + 1u, 0x1000u);
-    case FatWidth::fat16:
-      return std::min<std::uint64_t>(size / 2, 0x10000u);
-    case FatWidth::fat32:
-      break;
+    case FatWidth::fat16: return std::min<std::uint64_t>(size / 2, 0x10000u);
+    case FatWidth::fat32: break;
   }
   return std::min<std::uint64_t>(size / 4, 0x10000000u);
 }
@@ -69,33 +64,26 @@ FatWidth fat_width_for(std::uint32_t cluster_count) {
 std::uint64_t fat_bytes_for(FatWidth width, Cluster last) {
   const std::uint64_t entries = std::uint64_t{last} + 1u;
   switch (width) {
-    case FatWidth::fat12:
-      return (entries * 3u + 1u) / 2u;
-    case FatWidth::fat16:
-      return entries * 2u;
-    case FatWidth::fat32:
-      break;
+    case FatWidth::fat12: return (entries * 3u + 1u) / 2u;
+    case FatWidth::fat16: return entries * 2u;
+    case FatWidth::fat32: break;
   }
   return entries * 4u;
 }
 
 FatTable::FatTable(FatWidth width, std::vector<std::uint8_t> bytes, Cluster last_cluster)
     : width_(width), bytes_(std::move(bytes)), entries_(entries_held(width, bytes_.size())) {
-  const std::uint64_t highest =
-      std::min({std::uint64_t{last_cluster}, entries_ - std::min<std::uint64_t>(entries_, 1u),
-                std::uint64_t{bad_marker(width) - 1u}});
+  const std::uint64_t highest = std::min({std::uint64_t{last_cluster}, entries_ - std::min<std::uint64_t>(entries_, 1u),
+                                          std::uint64_t{bad_marker(width) - 1u}});
   highest_data_ = highest < 2 ? 1 : static_cast<Cluster>(highest);
 }
 
 std::optional<Cluster> FatTable::entry(Cluster cluster) const {
   if (cluster >= entries_) return std::nullopt;
   switch (width_) {
-    case FatWidth::fat12:
-      return fat12_entry(bytes_, cluster);
-    case FatWidth::fat16:
-      return fat16_entry(bytes_, cluster);
-    case FatWidth::fat32:
-      break;
+    case FatWidth::fat12: return fat12_entry(bytes_, cluster);
+    case FatWidth::fat16: return fat16_entry(bytes_, cluster);
+    case FatWidth::fat32: break;
   }
   return fat32_entry(bytes_, cluster);
 }

@@ -51,9 +51,7 @@ DiskGeometry DiskGeometry::fixed_2hd() {
   return g;
 }
 
-std::uint32_t DiskGeometry::cluster_size() const {
-  return std::uint32_t{bytes_per_sector} * sectors_per_cluster;
-}
+std::uint32_t DiskGeometry::cluster_size() const { return std::uint32_t{bytes_per_sector} * sectors_per_cluster; }
 
 std::uint32_t DiskGeometry::root_sector_count() const {
   const std::uint32_t per_sector = entries_per_sector();
@@ -61,17 +59,11 @@ std::uint32_t DiskGeometry::root_sector_count() const {
   return (std::uint32_t{root_entries} + per_sector - 1) / per_sector;
 }
 
-std::uint64_t DiskGeometry::fat_bytes() const {
-  return std::uint64_t{bytes_per_sector} * sectors_per_fat;
-}
+std::uint64_t DiskGeometry::fat_bytes() const { return std::uint64_t{bytes_per_sector} * sectors_per_fat; }
 
-std::uint64_t DiskGeometry::fat_offset() const {
-  return std::uint64_t{reserved_sectors} * bytes_per_sector;
-}
+std::uint64_t DiskGeometry::fat_offset() const { return std::uint64_t{reserved_sectors} * bytes_per_sector; }
 
-std::uint64_t DiskGeometry::root_offset() const {
-  return fat_offset() + fat_bytes() * fat_count;
-}
+std::uint64_t DiskGeometry::root_offset() const { return fat_offset() + fat_bytes() * fat_count; }
 
 std::uint64_t DiskGeometry::data_offset() const {
   return root_offset() + std::uint64_t{root_sector_count()} * bytes_per_sector;

@@ -39,14 +39,12 @@ std::vector<std::uint8_t> read_fat(const Volume& volume, std::uint64_t offset, s
 
 }  // namespace
 
-ImageState::ImageState(Volume volume, const DiskGeometry& geometry)
-    : geometry_(geometry), volume_(std::move(volume)) {
+ImageState::ImageState(Volume volume, const DiskGeometry& geometry) : geometry_(geometry), volume_(std::move(volume)) {
   // The data area ends with the volume's sectors as the boot sector counts
   // them; clusters past it belong to no file. Without a count that leaves a
   // data area, it ends with the image, its last cluster counted even where
   // the image ends inside it.
-  Cluster last = geometry_.last_cluster_before(std::uint64_t{geometry_.total_sectors} *
-                                               geometry_.bytes_per_sector);
+  Cluster last = geometry_.last_cluster_before(std::uint64_t{geometry_.total_sectors} * geometry_.bytes_per_sector);
   if (last < 2) last = geometry_.last_cluster_before(volume_.size() + geometry_.cluster_size() - 1);
   const FatWidth width = fat_width_for(last - 1);
   const std::uint64_t wanted = std::min(geometry_.fat_bytes(), fat_bytes_for(width, last));

@@ -12,9 +12,9 @@ constexpr std::size_t kChars1 = 1;  // 5 characters
 constexpr std::size_t kAttribute = 11;
 constexpr std::size_t kType = 12;  // 0 for a name part
 constexpr std::size_t kChecksum = 13;
-constexpr std::size_t kChars2 = 14;  // 6 characters
+constexpr std::size_t kChars2 = 14;   // 6 characters
 constexpr std::size_t kCluster = 26;  // always 0
-constexpr std::size_t kChars3 = 28;  // 2 characters
+constexpr std::size_t kChars3 = 28;   // 2 characters
 constexpr std::size_t kShortName = 11;
 
 constexpr std::uint8_t kLongNameAttr = 0x0F;  // read-only, hidden, system, volume
@@ -30,8 +30,7 @@ bool is_long_name_slot(std::span<const std::uint8_t, kSlotSize> slot) {
 
 std::uint8_t short_name_checksum(std::span<const std::uint8_t, kSlotSize> slot) {
   std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < kShortName; ++i)
-    sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + slot[i]);
+  for (std::size_t i = 0; i < kShortName; ++i) sum = static_cast<std::uint8_t>(((sum & 1) << 7) + (sum >> 1) + slot[i]);
   return sum;
 }
 

@@ -44,20 +44,15 @@ DiskGeometry boot_geometry(const Volume& volume) {
 
 }  // namespace
 
-bool holds_fat_volume(const Volume& volume) {
-  return judge_boot_block(boot_geometry(volume)) != BootBlock::none;
-}
+bool holds_fat_volume(const Volume& volume) { return judge_boot_block(boot_geometry(volume)) != BootBlock::none; }
 
 Result<FatFileSystem> open_fat_volume(Volume volume, bool force_2hd) {
   if (force_2hd) return FatFileSystem(ImageState(std::move(volume), DiskGeometry::fixed_2hd()));
   const DiskGeometry g = boot_geometry(volume);
   switch (judge_boot_block(g)) {
-    case BootBlock::sector_size:
-      return Message{MessageId::fat_sector_size, 0, {g.bytes_per_sector, 0, 0, 0}, {}};
-    case BootBlock::readable:
-      return FatFileSystem(ImageState(std::move(volume), g));
-    case BootBlock::none:
-      break;
+    case BootBlock::sector_size: return Message{MessageId::fat_sector_size, 0, {g.bytes_per_sector, 0, 0, 0}, {}};
+    case BootBlock::readable: return FatFileSystem(ImageState(std::move(volume), g));
+    case BootBlock::none: break;
   }
   if (const auto standard = standard_geometry_of(volume))
     return FatFileSystem(ImageState(std::move(volume), standard->geometry), standard->note());

@@ -13,8 +13,8 @@ std::string destination_prefix(const std::string& destination) {
 
 void copy_out(Session& session, std::string_view pattern, DirectoryId dir, const std::string& prefix) {
   HiddenCursor cursor(session.console);
-  auto dest = session.host.destination(prefix, session.options.opt_never_overwrite ? Existing::keep
-                                                                                  : Existing::replace);
+  auto dest =
+      session.host.destination(prefix, session.options.opt_never_overwrite ? Existing::keep : Existing::replace);
   if (!extract_files(*session.file_system, session.console, pattern, dir, *dest, session.copies,
                      session.cwd.image_path()))
     session.had_failure = true;

@@ -19,14 +19,14 @@ struct CommandWord {
   bool takes_argument;  // a space goes after it
 };
 constexpr std::array<CommandWord, 9> kCommandWords = {{{"cat", true},
-                                                      {"cd", true},
-                                                      {"close", false},
-                                                      {"copy", true},
-                                                      {"dir", false},
-                                                      {"end", false},
-                                                      {"help", false},
-                                                      {"open", false},
-                                                      {"type", true}}};
+                                                       {"cd", true},
+                                                       {"close", false},
+                                                       {"copy", true},
+                                                       {"dir", false},
+                                                       {"end", false},
+                                                       {"help", false},
+                                                       {"open", false},
+                                                       {"type", true}}};
 
 enum class Names { directories, files_and_directories };
 // Which of an entry's forms a command compares: cd a prefix of the name
@@ -35,9 +35,8 @@ enum class Names { directories, files_and_directories };
 enum class Form { name_field, dotted, copied };
 
 bool typeable(std::string_view cp932) {
-  return !cp932.empty() && std::none_of(cp932.begin(), cp932.end(), [](char c) {
-    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
-  });
+  return !cp932.empty() && std::none_of(cp932.begin(), cp932.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
 }
 
 std::string name_field(const FileEntry& e) {
@@ -48,12 +47,9 @@ std::string name_field(const FileEntry& e) {
 
 std::string form_of(const FileEntry& e, Form form) {
   switch (form) {
-    case Form::name_field:
-      return name_field(e);
-    case Form::dotted:
-      return e.short_name.up_to_spaces_with_dot();
-    case Form::copied:
-      return e.short_name.up_to_spaces();
+    case Form::name_field: return name_field(e);
+    case Form::dotted: return e.short_name.up_to_spaces_with_dot();
+    case Form::copied: return e.short_name.up_to_spaces();
   }
   return {};
 }
@@ -64,8 +60,7 @@ void add_word(Completion& found, std::string text, bool whole) {
   found.words.push_back({std::move(text), whole});
 }
 
-Completion image_names(Session& session, std::string_view before, std::size_t word_start, Names names,
-                       Form form) {
+Completion image_names(Session& session, std::string_view before, std::size_t word_start, Names names, Form form) {
   Completion found;
   found.word_start = word_start;
   if (!session.file_system) return found;
@@ -116,7 +111,8 @@ Completion command_words(std::string_view before) {
   Completion found;
   const std::string pattern = std::string(before) + "*";
   for (const auto& command : kCommandWords)
-    if (match_pattern(command.word, pattern)) found.words.push_back({std::string(command.word), command.takes_argument});
+    if (match_pattern(command.word, pattern))
+      found.words.push_back({std::string(command.word), command.takes_argument});
   return found;
 }
 
@@ -139,7 +135,8 @@ Completion ShellCompleter::complete(std::string_view before) {
   }
   if (is("copy")) {
     const std::size_t pattern_end = before.find_first_not_of(' ', argument);
-    const bool in_pattern = pattern_end == std::string_view::npos || before.find(' ', pattern_end) == std::string_view::npos;
+    const bool in_pattern =
+        pattern_end == std::string_view::npos || before.find(' ', pattern_end) == std::string_view::npos;
     if (in_pattern) return image_names(session_, before, argument, Names::files_and_directories, Form::copied);
     return host_paths(before, last_space + 1);
   }

@@ -14,9 +14,7 @@ void CurrentDirectory::set_image(std::string path) {
   image_path_ = std::move(path);
 }
 
-void CurrentDirectory::enter(DirectoryId dir, std::string name) {
-  levels_.push_back(Level{dir, std::move(name)});
-}
+void CurrentDirectory::enter(DirectoryId dir, std::string name) { levels_.push_back(Level{dir, std::move(name)}); }
 
 void CurrentDirectory::leave() {
   if (levels_.size() > 1) levels_.pop_back();

@@ -50,7 +50,8 @@ CommandOutcome command_dir(Session& session, const TypedLine& line) {
     return interrupting_signal() != 0 ? WalkStep::stop : WalkStep::next;
   });
   if (damage != FileDamage::none) console.print("-- " + note_text(damage_message(damage)) + " --\n");
-  console.print_text(format_text(console.text(TextId::dir_trailer).data(), count, static_cast<unsigned long long>(total)));
+  console.print_text(
+      format_text(console.text(TextId::dir_trailer).data(), count, static_cast<unsigned long long>(total)));
   return CommandOutcome::prompt;
 }
 

@@ -42,8 +42,8 @@ RunOutcome walk_volumes(Session& session, const std::string& image_path) {
       return RunOutcome::ended;
     }
     // After `open` at the prompt the volumes of this image are left behind.
-    const bool moved_on = !session.options.opt_extract && session.cwd.image_path() != image_path &&
-                          session.cwd.image_path() != "";
+    const bool moved_on =
+        !session.options.opt_extract && session.cwd.image_path() != image_path && session.cwd.image_path() != "";
     if (!each || moved_on || ++index >= count || interrupting_signal() != 0) return RunOutcome::closed;
   }
 }
@@ -77,10 +77,8 @@ RunOutcome run_prompt(Session& session) {
           return RunOutcome::ended;
         }
         break;
-      case CommandOutcome::close:
-        return RunOutcome::closed;
-      case CommandOutcome::end:
-        return RunOutcome::ended;
+      case CommandOutcome::close: return RunOutcome::closed;
+      case CommandOutcome::end: return RunOutcome::ended;
     }
   }
 }

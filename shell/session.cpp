@@ -13,8 +13,7 @@ constexpr const char* kReport =
 constexpr std::size_t kNameColumns = 16;
 
 void print_geometry_report(Console& console, const GeometryReport& g) {
-  console.printf(kReport, g.sector_size, g.cluster_size, g.fat_location, g.fat_copies, g.fat_size,
-                 g.max_root_files);
+  console.printf(kReport, g.sector_size, g.cluster_size, g.fat_location, g.fat_copies, g.fat_size, g.max_root_files);
   console.print_text(console.text(TextId::report_help_hint));
 }
 

@@ -1,7 +1,7 @@
 // The real binary: banner, usage, options, the image arguments and their
 // expansion, exit statuses, and whole runs through a pipe in both codesets.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fat_builder.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/test_data.h"
 
@@ -111,7 +111,6 @@ std::vector<std::string> headings_in(const std::string& out) {
   }
   return paths;
 }
-
 
 // What one standard descriptor of the binary is.
 enum class Stream { piped, closed, dev_full, broken_pipe };
@@ -279,12 +278,23 @@ TEST(CliStreams, AFailedWriteOfStandardOutputIsReportedOnceAndMakesTheStatusOne)
       {"full, then the end of input", {Stream::piped, Stream::dev_full}, {"A.IMG"}, "", 1, full},
       {"full, the usage of -h", {Stream::piped, Stream::dev_full}, {"-h"}, "", 1, full},
       {"full, the usage for lack of an image", {Stream::piped, Stream::dev_full}, {}, "", 2, full},
-      {"full, and a missing image", {Stream::piped, Stream::dev_full}, {"NOPE.IMG", "A.IMG"}, "close\n", 1,
+      {"full, and a missing image",
+       {Stream::piped, Stream::dev_full},
+       {"NOPE.IMG", "A.IMG"},
+       "close\n",
+       1,
        "brv: NOPE.IMG: no such image file\n" + full},
-      {"a closed pipe ends the run by SIGPIPE", {Stream::piped, Stream::broken_pipe}, {"A.IMG"}, "dir\ndir\n",
-       128 + SIGPIPE, ""},
+      {"a closed pipe ends the run by SIGPIPE",
+       {Stream::piped, Stream::broken_pipe},
+       {"A.IMG"},
+       "dir\ndir\n",
+       128 + SIGPIPE,
+       ""},
       {"a closed pipe with SIGPIPE blocked is a failed write",
-       {Stream::piped, Stream::broken_pipe, Stream::piped, true}, {"A.IMG"}, "dir\nend\n", 1,
+       {Stream::piped, Stream::broken_pipe, Stream::piped, true},
+       {"A.IMG"},
+       "dir\nend\n",
+       1,
        "brv: can't write standard output: Broken pipe\n"},
   };
   const std::string dir = folder_with({{"A.IMG", readme_disk()}});
@@ -317,9 +327,15 @@ TEST(CliExtract, ExitStatusAndTheSummaryOnStandardError) {
       {"then one that does", {"-eout", "BAD.IMG", "EMPTY.IMG"}, {}, 1, none},
       {"a missing image", {"-eout", "NOPE.IMG", "EMPTY.IMG"}, {}, 1, missing + none},
       {"only a missing image", {"-eout", "NOPE.IMG"}, {}, 1, missing + none},
-      {"standard output full", {"-eout", "EMPTY.IMG"}, {Stream::piped, Stream::dev_full}, 1,
+      {"standard output full",
+       {"-eout", "EMPTY.IMG"},
+       {Stream::piped, Stream::dev_full},
+       1,
        none + "brv: can't write standard output: No space left on device\n"},
-      {"standard output a closed pipe", {"-eout", "EMPTY.IMG"}, {Stream::piped, Stream::broken_pipe}, 128 + SIGPIPE,
+      {"standard output a closed pipe",
+       {"-eout", "EMPTY.IMG"},
+       {Stream::piped, Stream::broken_pipe},
+       128 + SIGPIPE,
        none},
       {"without -e an image that does not open is 0", {"BAD.IMG"}, {}, 0, ""},
       {"without -e a missing image is 1", {"NOPE.IMG", "A.IMG"}, {}, 1, missing},
@@ -341,8 +357,8 @@ TEST(CliRun, OneImageFromBannerToTheEndOfInput) {
     const auto t = [sj](std::string_view utf8) { return sj ? sjis(utf8) : std::string(utf8); };
     const ProcessResult r = run_brv({"A.IMG"}, "help\ndir\n", env, dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + t(kReport2hd) + "A.IMG\\>" + t(kHelpText) + "\n" +
-                                       "A.IMG\\>" + t(kReadmeListing) + "A.IMG\\>");
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + t(kReport2hd) + "A.IMG\\>" + t(kHelpText) + "\n" + "A.IMG\\>" +
+                                       t(kReadmeListing) + "A.IMG\\>");
     EXPECT_EQ(r.err, "");
   }
 }
@@ -368,8 +384,8 @@ TEST(CliRun, FromAPipePausesAreSkippedWhole) {
   const std::string dir = folder_with({{"A.IMG", twenty_files(listing)}});
   const std::string trailer = "       20 個               0 バイトのファイルがあります\n\n";
   const ProcessResult r = run_brv({"A.IMG"}, "dir /p\ndir\n", kUtf8, dir);
-  EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + listing + trailer + "A.IMG\\>" +
-                                     listing + trailer + "A.IMG\\>");
+  EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + listing + trailer + "A.IMG\\>" + listing +
+                                     trailer + "A.IMG\\>");
   EXPECT_EQ(r.out.find('\033'), std::string::npos);
 }
 
@@ -467,19 +483,16 @@ TEST(CliArguments, AQuotedPatternIsExpandedSortedAndOnlyRegularFilesAreHandled) 
   {
     const ProcessResult r = run_brv({"imgs/*.IMG"}, closes, kUtf8, dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(headings_in(after_banner(r.out)),
-              (std::vector<std::string>{"imgs/A.IMG", "imgs/B.IMG", "imgs/C.IMG"}));
+    EXPECT_EQ(headings_in(after_banner(r.out)), (std::vector<std::string>{"imgs/A.IMG", "imgs/B.IMG", "imgs/C.IMG"}));
     EXPECT_EQ(r.err, "");
   }
   {
     const ProcessResult r = run_brv({"imgs/[CB].IMG", "imgs/A.IMG"}, closes, kUtf8, dir);
-    EXPECT_EQ(headings_in(after_banner(r.out)),
-              (std::vector<std::string>{"imgs/B.IMG", "imgs/C.IMG", "imgs/A.IMG"}));
+    EXPECT_EQ(headings_in(after_banner(r.out)), (std::vector<std::string>{"imgs/B.IMG", "imgs/C.IMG", "imgs/A.IMG"}));
   }
   {
     const ProcessResult r = run_brv({"imgs/?.IMG"}, closes, kUtf8, dir);
-    EXPECT_EQ(headings_in(after_banner(r.out)),
-              (std::vector<std::string>{"imgs/A.IMG", "imgs/B.IMG", "imgs/C.IMG"}));
+    EXPECT_EQ(headings_in(after_banner(r.out)), (std::vector<std::string>{"imgs/A.IMG", "imgs/B.IMG", "imgs/C.IMG"}));
   }
   {
     SCOPED_TRACE("a directory named on its own");
@@ -556,8 +569,7 @@ TEST(CliOptions, DashTwoGivesTheFixed2hdGeometryOverADamagedBootSector) {
   }
   {
     const ProcessResult r = run_brv({"-2", "BAD.IMG"}, "dir\n", kUtf8, dir);
-    EXPECT_EQ(after_banner(r.out),
-              heading("BAD.IMG") + kReport2hd + "BAD.IMG\\>" + kReadmeListing + "BAD.IMG\\>");
+    EXPECT_EQ(after_banner(r.out), heading("BAD.IMG") + kReport2hd + "BAD.IMG\\>" + kReadmeListing + "BAD.IMG\\>");
   }
   {
     SCOPED_TRACE("-2 still skips the header of a DCU image");
@@ -577,8 +589,8 @@ TEST(CliOptions, DcuImagesAreKnownByTheLastThreeCharactersOrByDashD) {
     bool dcu;
   };
   const std::vector<Case> cases = {
-      {{"DISK.DCU"}, "DISK.DCU", true}, {{"disk.dcp"}, "disk.dcp", true},   {{"Disk.Dcu"}, "Disk.Dcu", true},
-      {{"OLDDCU"}, "OLDDCU", true},     {{"DISK.DC"}, "DISK.DC", false},    {{"DISK.FDI"}, "DISK.FDI", false},
+      {{"DISK.DCU"}, "DISK.DCU", true},     {{"disk.dcp"}, "disk.dcp", true},       {{"Disk.Dcu"}, "Disk.Dcu", true},
+      {{"OLDDCU"}, "OLDDCU", true},         {{"DISK.DC"}, "DISK.DC", false},        {{"DISK.FDI"}, "DISK.FDI", false},
       {{"-d", "DISK.DC"}, "DISK.DC", true}, {{"DISK.FDI", "-D"}, "DISK.FDI", true},
   };
   for (const auto& c : cases) {
@@ -622,8 +634,8 @@ TEST(CliRun, AHostCommandRunsAfterPendingOutputIsWrittenAndGetsTheTextAsTyped) {
   {
     const ProcessResult r = run_brv({"A.IMG"}, ". echo hi\n.  \t printf '%s|' one two\nend\n", kUtf8, dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + kReport2hd + "A.IMG\\>" + "hi\n" + "A.IMG\\>" + "one|two|" +
-                                       "A.IMG\\>");
+    EXPECT_EQ(after_banner(r.out),
+              heading("A.IMG") + kReport2hd + "A.IMG\\>" + "hi\n" + "A.IMG\\>" + "one|two|" + "A.IMG\\>");
   }
   {
     SCOPED_TRACE("typed UTF-8 reaches the shell unconverted");
@@ -633,7 +645,8 @@ TEST(CliRun, AHostCommandRunsAfterPendingOutputIsWrittenAndGetsTheTextAsTyped) {
   {
     // From a pipe the interactive shell finds no input left for it and ends.
     SCOPED_TRACE("a dot and a space alone start the shell and come back");
-    const ProcessResult r = run_brv({"A.IMG"}, ". \ndir\n", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "SHELL=/bin/sh"}, dir);
+    const ProcessResult r =
+        run_brv({"A.IMG"}, ". \ndir\n", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "SHELL=/bin/sh"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(after_banner(r.out),
               heading("A.IMG") + kReport2hd + "A.IMG\\>" + "A.IMG\\>" + kReadmeListing + "A.IMG\\>");
@@ -653,10 +666,10 @@ TEST(CliRun, OpenChooserListsTheHostFolderAndOpensTheAnswer) {
     const auto t = [&](std::string_view utf8) { return env == kShiftJis ? sjis(utf8) : std::string(utf8); };
     const ProcessResult r = run_brv({"A.IMG"}, "open\n?*.IMG\n?\nNOPE\nopen\nB.IMG\ndir\nend\n", env, dir);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + t(kReport2hd) + "A.IMG\\>" +         //
+    EXPECT_EQ(after_banner(r.out), heading("A.IMG") + t(kReport2hd) + "A.IMG\\>" +              //
                                        t(kOpenHint) + "\n" + "File name:" + "A.IMG  B.IMG\n" +  //
-                                       "File name:" + "A.IMG  B.IMG  sub/\n" +              //
-                                       "File name:" + "can't open NOPE\n" + "no file>" +    //
+                                       "File name:" + "A.IMG  B.IMG  sub/\n" +                  //
+                                       "File name:" + "can't open NOPE\n" + "no file>" +        //
                                        t(kOpenHint) + "\n" + "File name:" + t(kReport2hd) + "B.IMG\\>" +
                                        "NOTES    DOC        3 01-12-24   23:59\n" +
                                        t("        1 個               3 バイトのファイルがあります\n\n") + "B.IMG\\>");

@@ -129,7 +129,16 @@ TEST(CodecDecode, InvalidPairsPassThrough) {
 // between two writes still converts, and nothing is lost or doubled.
 TEST(CodecDecode, StreamingAcrossFeeds) {
   const std::string text =
-      "A\x83\x5C" "\xB1" "\x95\x5C" "\r\n" "\x85\x40" "\xFF" "\x88\x9F" "\x83\n" "\x81\x7C" "\x83"s;
+      "A\x83\x5C"
+      "\xB1"
+      "\x95\x5C"
+      "\r\n"
+      "\x85\x40"
+      "\xFF"
+      "\x88\x9F"
+      "\x83\n"
+      "\x81\x7C"
+      "\x83"s;
   const std::string whole = cp932_to_utf8(text);
   ASSERT_EQ(whole, "Aソｱ表\r\n\x85@\xFF亜\x83\n－\x83");
 
@@ -189,7 +198,11 @@ TEST(CodecEncode, Utf8ToCp932) {
       {"～", "\x81\x60", "U+FF5E"},
       {"①ⅰ", "\x87\x40\xFA\x40", "NEC and IBM rows"},
       {"\x80", "\x80", "a lone continuation byte"},
-      {"\xE3\x82" "A", "\xE3\x82" "A", "a cut sequence; the next byte still counts"},
+      {"\xE3\x82"
+       "A",
+       "\xE3\x82"
+       "A",
+       "a cut sequence; the next byte still counts"},
       {"\xE3\x82ソ", "\xE3\x82\x83\x5C", "a cut sequence before a whole character"},
       {"\xC0\xAF", "\xC0\xAF", "an overlong form"},
       {"\xED\xA0\x80", "\xED\xA0\x80", "a surrogate"},
@@ -262,7 +275,9 @@ TEST(ConsoleDisplayWidth, Utf8NamesCountWideCharactersTwice) {
       {"\U00020000\U0002000B\U0003FFFD", 6},
       {"\x80", 1},
       {"\xFF", 1},
-      {"\xE3\x82" "A", 3},
+      {"\xE3\x82"
+       "A",
+       3},
       {"\xE3\x82ソ", 4},
       {"\xC0\xAF", 2},
       {"\xED\xA0\x80", 3},
@@ -308,7 +323,10 @@ TEST(ConsoleCursor, HiddenOnATerminalOnlyAndTheSinkIsTold) {
       HiddenCursor cursor(console);
       console.print("copying");
     }
-    EXPECT_EQ(out.log, terminal ? "\033[?25l|F|H1" "copying|F" "\033[?25h|F|F|H0" : "copying")
+    EXPECT_EQ(out.log, terminal ? "\033[?25l|F|H1"
+                                  "copying|F"
+                                  "\033[?25h|F|F|H0"
+                                : "copying")
         << (terminal ? "terminal" : "pipe");
   }
 }

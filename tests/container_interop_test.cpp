@@ -50,10 +50,14 @@ TEST(ContainerInterop, EveryContainerGivesWhatMcopyTakesFromTheRawDisk) {
   NfdOptions r1;
   r1.r1 = true;
   const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> images = {
-      {"DISK.FDI", fdi_image(raw)},     {"DISK.DIM", dim_image(raw)},
-      {"DISK.FDD", fdd_image(raw)},     {"DISK.D88", d88_image(raw)},
-      {"DISK.NFD", nfd_image(raw)},     {"DISK1.NFD", nfd_image(raw, r1)},
-      {"DISK.DCU", dcu_image(raw, DcuTracks::every)}, {"USED.DCU", dcu_image(raw, DcuTracks::used_only)},
+      {"DISK.FDI", fdi_image(raw)},
+      {"DISK.DIM", dim_image(raw)},
+      {"DISK.FDD", fdd_image(raw)},
+      {"DISK.D88", d88_image(raw)},
+      {"DISK.NFD", nfd_image(raw)},
+      {"DISK1.NFD", nfd_image(raw, r1)},
+      {"DISK.DCU", dcu_image(raw, DcuTracks::every)},
+      {"USED.DCU", dcu_image(raw, DcuTracks::used_only)},
       {"DISK.HDM", raw},
   };
   for (const auto& [name, bytes] : images) {

@@ -23,7 +23,8 @@ TEST(ContainerTexts, TheDiskLineInBothLanguages) {
       {{"NFD", "r1", "", 77, 2, 8, 1024},
        "NFD image (r1), 77 cylinders × 2 heads × 8 sectors of 1024 bytes",
        "NFD イメージ (r1)、77 シリンダ × 2 ヘッド × 8 セクタ × 1024 バイト"},
-      {{"THD", "", "", 1, 1, 1, 256}, "THD image, 1 cylinder × 1 head × 1 sector of 256 bytes",
+      {{"THD", "", "", 1, 1, 1, 256},
+       "THD image, 1 cylinder × 1 head × 1 sector of 256 bytes",
        "THD イメージ、1 シリンダ × 1 ヘッド × 1 セクタ × 256 バイト"},
       {{"D88", "", "2DD", 0, 2, 0, 0}, "D88 image, 2DD, no sectors", "D88 イメージ、2DD、セクタなし"},
   };

@@ -34,18 +34,12 @@ TEST(ContainerTable, EachContainerOnceWithItsKind) {
     const char* name;
     DiskKind kind;
   } rows[] = {
-      {&kNfdFormat, "NFD", DiskKind::floppy},
-      {&kNhdFormat, "NHD", DiskKind::hard_disk},
-      {&kFddFormat, "FDD", DiskKind::floppy},
-      {&kVirtual98HddFormat, "HDD", DiskKind::hard_disk},
-      {&kSlhFormat, "SLH", DiskKind::hard_disk},
-      {&kDimFormat, "DIM", DiskKind::floppy},
-      {&kVhdFormat, "VHD", DiskKind::hard_disk},
-      {&kD88Format, "D88", DiskKind::floppy},
-      {&kFdiFormat, "FDI", DiskKind::floppy},
-      {&kHdiFormat, "HDI", DiskKind::hard_disk},
-      {&kDcuFormat, "DCU", DiskKind::floppy},
-      {&kThdFormat, "THD", DiskKind::hard_disk},
+      {&kNfdFormat, "NFD", DiskKind::floppy},    {&kNhdFormat, "NHD", DiskKind::hard_disk},
+      {&kFddFormat, "FDD", DiskKind::floppy},    {&kVirtual98HddFormat, "HDD", DiskKind::hard_disk},
+      {&kSlhFormat, "SLH", DiskKind::hard_disk}, {&kDimFormat, "DIM", DiskKind::floppy},
+      {&kVhdFormat, "VHD", DiskKind::hard_disk}, {&kD88Format, "D88", DiskKind::floppy},
+      {&kFdiFormat, "FDI", DiskKind::floppy},    {&kHdiFormat, "HDI", DiskKind::hard_disk},
+      {&kDcuFormat, "DCU", DiskKind::floppy},    {&kThdFormat, "THD", DiskKind::hard_disk},
       {&kRawFormat, "raw", DiskKind::dump},
   };
   const auto table = container_table();
@@ -80,7 +74,9 @@ TEST(ContainerTable, CandidatesByConfidenceThenTableOrder) {
   } rows[] = {
       {"a plain dump", fat.image(), "DISK.IMG", {&kRawFormat}},
       {"zeros named DCU", Bytes(4096), "DISK.DCU", {&kDcuFormat, &kRawFormat}},
-      {"an NHD with a VHD footer", vhd_image(nhd_image(hd, kIde), kIde), "DISK.IMG",
+      {"an NHD with a VHD footer",
+       vhd_image(nhd_image(hd, kIde), kIde),
+       "DISK.IMG",
        {&kNhdFormat, &kVhdFormat, &kRawFormat}},
       {"a VHD of an HDI", vhd_image(hdi_image(hd, kIde), kIde), "DISK.IMG", {&kVhdFormat, &kHdiFormat, &kRawFormat}},
       {"an HDI of a THD", hdi_image(thd_image(hd, 12), kIde), "DISK.IMG", {&kHdiFormat, &kRawFormat}},

@@ -30,8 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-
 std::set<std::string> keys(const MemoryTree& tree) {
   std::set<std::string> s;
   for (const auto& [path, f] : tree.files) s.insert(path);
@@ -251,10 +249,6 @@ TEST(CopyCommand, DashNKeepsExistingFilesAtThePromptAndWithDashE) {
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"};
 const std::vector<std::string> kSjis = {"LC_ALL=ja_JP.SJIS", "TZ=UTC"};
 
-
-
-
-
 // Every path below `root`, with its kind and, for files, its bytes.
 std::set<std::string> listing(const std::string& root) {
   std::set<std::string> out;
@@ -288,9 +282,9 @@ struct Place {
 };
 
 void expect_sample_tree(const std::string& dest) {
-  EXPECT_EQ(listing(dest), (std::set<std::string>{"README.TXT = read me\r\n", "B.TXT = bee", "MAKEFILE = all:\r\n",
-                                                  "SUB/", "SUB/IN.TXT = inside", "SUB/DEEP/",
-                                                  "SUB/DEEP/LOW.DOC = low down"}))
+  EXPECT_EQ(listing(dest),
+            (std::set<std::string>{"README.TXT = read me\r\n", "B.TXT = bee", "MAKEFILE = all:\r\n", "SUB/",
+                                   "SUB/IN.TXT = inside", "SUB/DEEP/", "SUB/DEEP/LOW.DOC = low down"}))
       << dest;
 }
 
@@ -345,9 +339,9 @@ TEST(CopyBinary, TimesAreTheEntrysDateAndTimeForFilesAndDirectories) {
     std::time_t when;
   };
   const Row rows[] = {
-      {"README.TXT", utc(1995, 3, 3, 12, 34, 56)}, {"B.TXT", utc(1996, 4, 4, 1, 2, 4)},
-      {"MAKEFILE", utc(1997, 5, 5, 5, 6, 8)},      {"SUB", utc(1998, 6, 6, 6, 7, 10)},
-      {"SUB/IN.TXT", utc(1999, 7, 7, 7, 8, 12)},   {"SUB/DEEP", utc(2000, 8, 8, 8, 9, 14)},
+      {"README.TXT", utc(1995, 3, 3, 12, 34, 56)},      {"B.TXT", utc(1996, 4, 4, 1, 2, 4)},
+      {"MAKEFILE", utc(1997, 5, 5, 5, 6, 8)},           {"SUB", utc(1998, 6, 6, 6, 7, 10)},
+      {"SUB/IN.TXT", utc(1999, 7, 7, 7, 8, 12)},        {"SUB/DEEP", utc(2000, 8, 8, 8, 9, 14)},
       {"SUB/DEEP/LOW.DOC", utc(2001, 9, 9, 9, 10, 16)},
   };
   for (const auto& row : rows) {
@@ -441,8 +435,8 @@ TEST(CopyBinary, ShiftJisNamesStayRawInAShiftJisLocale) {
 
 TEST(CopyBinary, PromptCopyWritesRelativeToTheCurrentDirectory) {
   Place p;
-  const auto r = run_brv({p.image}, "copy * out\ncopy *.TXT ..\ncd SUB\ncopy * " + p.root + "/abs\nend\n", kUtf8,
-                         p.work);
+  const auto r =
+      run_brv({p.image}, "copy * out\ncopy *.TXT ..\ncd SUB\ncopy * " + p.root + "/abs\nend\n", kUtf8, p.work);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   expect_sample_tree(p.work + "/out");
   EXPECT_EQ(read_all(p.root + "/README.TXT"), "read me\r\n");
@@ -458,8 +452,11 @@ struct StatusRow {
 
 TEST(CopyBinary, ExitStatusOfBatchExtraction) {
   const StatusRow rows[] = {
-      {"all good", 0},          {"an image that is missing", 1}, {"an image that does not open", 1},
-      {"a file that can't be written", 1}, {"a damaged file, written with holes", 1},
+      {"all good", 0},
+      {"an image that is missing", 1},
+      {"an image that does not open", 1},
+      {"a file that can't be written", 1},
+      {"a damaged file, written with holes", 1},
       {"a directory loop, skipped", 1},
   };
   for (const auto& row : rows) {
@@ -566,8 +563,7 @@ TEST(CopyBinary, FailedWritesAreReportedAndTheCopyGoesOn) {
   write_file(p.image, disk.image());
   const auto r = run_brv_with_file_limit({"-eout", p.image}, kUtf8, p.work, 64 * 1024);
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("\"BIG.DAT\" \ncan't write out/BIG.DAT: File too large.\n"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("\"BIG.DAT\" \ncan't write out/BIG.DAT: File too large.\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("can't write out/SPARSE.DAT: File too large.\n"), std::string::npos) << r.out;
   EXPECT_EQ(count_of(r.out, "can't write"), 2u) << r.out;
   EXPECT_EQ(read_all(p.work + "/out/SMALL.TXT"), "small");

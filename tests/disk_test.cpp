@@ -179,12 +179,13 @@ TEST(Detect, DcuByNameOrForceElseAPlainDump) {
     const ContainerFormat* container;
   };
   const Row rows[] = {
-      {"DISK.DCU", false, &kDcuFormat}, {"disk.dcp", false, &kDcuFormat},
-      {"DISK.IMG", false, &kRawFormat}, {"DISK.IMG", true, &kDcuFormat},
+      {"DISK.DCU", false, &kDcuFormat},
+      {"disk.dcp", false, &kDcuFormat},
+      {"DISK.IMG", false, &kRawFormat},
+      {"DISK.IMG", true, &kDcuFormat},
   };
   const MemoryImageFile file(Bytes(4096));
-  for (const auto& row : rows)
-    EXPECT_EQ(detect(file, row.path, DiskOptions{row.force_dcu}), row.container) << row.path;
+  for (const auto& row : rows) EXPECT_EQ(detect(file, row.path, DiskOptions{row.force_dcu}), row.container) << row.path;
 }
 
 // The DCU rule looks at the path's last three characters, any case.
@@ -195,12 +196,10 @@ TEST(Detect, DcuExtensionByTheMatcher) {
     bool dcu;
   };
   const Case cases[] = {
-      {"DISK.DCU", false, true},  {"disk.dcp", false, true},     {"Disk.Dcu", false, true},
-      {"OLDDCU", false, true},    {"img/x.dCp", false, true},    {"dcu", false, true},
-      {"DISK.DC", false, false},  {"DISK.FDI", false, false},    {"DCU.IMG", false, false},
-      {"DISK.DCU ", false, false}, {"cu", false, false},         {"", false, false},
-      {"DISK.DCX", false, false}, {"DISK.FDI", true, true},      {"cu", true, true},
-      {"", true, true},
+      {"DISK.DCU", false, true},  {"disk.dcp", false, true},   {"Disk.Dcu", false, true}, {"OLDDCU", false, true},
+      {"img/x.dCp", false, true}, {"dcu", false, true},        {"DISK.DC", false, false}, {"DISK.FDI", false, false},
+      {"DCU.IMG", false, false},  {"DISK.DCU ", false, false}, {"cu", false, false},      {"", false, false},
+      {"DISK.DCX", false, false}, {"DISK.FDI", true, true},    {"cu", true, true},        {"", true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(path_is_dcu(c.path, c.force), c.dcu) << "'" << c.path << "' force " << c.force;

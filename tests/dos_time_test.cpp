@@ -19,17 +19,16 @@ std::uint16_t time_word(int hour, int minute, int two_secs) {
 
 // The listing shows the fields as stored, out of range or not.
 TEST(DosDateTime, DecodesTheFieldsAsStored) {
-  EXPECT_EQ(DosDateTime::decode(date_word(1995, 3, 3), time_word(12, 34, 28)),
-            (DosDateTime{1995, 3, 3, 12, 34, 56}));
+  EXPECT_EQ(DosDateTime::decode(date_word(1995, 3, 3), time_word(12, 34, 28)), (DosDateTime{1995, 3, 3, 12, 34, 56}));
   EXPECT_EQ(DosDateTime::decode(0, 0), (DosDateTime{1980, 0, 0, 0, 0, 0}));
   EXPECT_EQ(DosDateTime::decode(0xFFFF, 0xFFFF), (DosDateTime{2107, 15, 31, 31, 63, 62}));
 }
 
 struct TimeRow {
   const char* what;
-  int year, month, day;         // stored fields, possibly out of range
+  int year, month, day;  // stored fields, possibly out of range
   int hour, minute, two_secs;
-  int y, mo, d, h, mi, s;       // what the host gets
+  int y, mo, d, h, mi, s;  // what the host gets
 };
 
 TEST(DosDateTime, FieldsOutOfRangeAreClampedNeverRolledOver) {

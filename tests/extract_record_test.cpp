@@ -51,9 +51,9 @@ Copied copy_all(std::vector<std::uint8_t> disk, MemoryTree tree = {}, Existing e
 struct BombRow {
   const char* what;
   std::vector<std::uint8_t> (*disk)();
-  std::set<std::string> dirs;       // exactly the directories made
-  std::string message;              // the one kind of line reported
-  std::size_t message_lines;        // how often it is printed
+  std::set<std::string> dirs;  // exactly the directories made
+  std::string message;         // the one kind of line reported
+  std::size_t message_lines;   // how often it is printed
   std::uint64_t not_copied;
 };
 
@@ -108,14 +108,30 @@ std::vector<std::uint8_t> fan_out() {
 
 TEST(ExtractBounds, EveryDirectoryClusterIsWalkedOnce) {
   const BombRow rows[] = {
-      {"sub-directories that are their own parent", all_lead_back, {"./D"},
-       "\"S0\" leads back to a directory above it; not copied.\n", 1, 100},
-      {"sub-directories inside their parent's chain", into_its_own_chain, {"./D"},
-       "shares its clusters with a directory copied before it; not copied.\n", 3, 3},
-      {"chains that run into each other", chains_merge, {"./A"},
-       "\"B\" shares its clusters with a directory copied before it; not copied.\n", 1, 1},
-      {"sixteen ways into each level", fan_out, {"./L0_0", "./L0_0/L1_0", "./L0_0/L1_0/L2_0", "./L0_0/L1_0/L2_0/L3_0"},
-       "shares its clusters with a directory copied before it; not copied.\n", 4, 60},
+      {"sub-directories that are their own parent",
+       all_lead_back,
+       {"./D"},
+       "\"S0\" leads back to a directory above it; not copied.\n",
+       1,
+       100},
+      {"sub-directories inside their parent's chain",
+       into_its_own_chain,
+       {"./D"},
+       "shares its clusters with a directory copied before it; not copied.\n",
+       3,
+       3},
+      {"chains that run into each other",
+       chains_merge,
+       {"./A"},
+       "\"B\" shares its clusters with a directory copied before it; not copied.\n",
+       1,
+       1},
+      {"sixteen ways into each level",
+       fan_out,
+       {"./L0_0", "./L0_0/L1_0", "./L0_0/L1_0/L2_0", "./L0_0/L1_0/L2_0/L3_0"},
+       "shares its clusters with a directory copied before it; not copied.\n",
+       4,
+       60},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -154,8 +170,8 @@ TEST(CopyRecord, NamesAreKeptPerDirectoryAndCopy) {
   const std::uint32_t third = r.next_walk();
   EXPECT_FALSE(r.claim(out, "F", first, a).same_walk);
   EXPECT_TRUE(r.claim(out, "F", first, a).same_walk);
-  EXPECT_FALSE(r.claim(sub, "F", first, a).same_walk);   // another directory
-  const auto again = r.claim(out, "F", second, a);        // the same image copied again
+  EXPECT_FALSE(r.claim(sub, "F", first, a).same_walk);  // another directory
+  const auto again = r.claim(out, "F", second, a);      // the same image copied again
   EXPECT_FALSE(again.same_walk);
   EXPECT_FALSE(again.other_image);
   const auto other = r.claim(out, "F", third, b);
@@ -198,7 +214,7 @@ TEST(CopyRecord, CountsCopiedDamagedAndNotCopied) {
   FatBuilder disk;
   disk.add_file(0, "GOOD.TXT", "good");
   disk.add_raw_entry(0, raw_entry("SHORT   TXT", 0x20, put_data(disk, "abc"), 5000));  // chain ends early
-  disk.add_raw_entry(0, raw_entry("GOOD    TXT", 0x20, put_data(disk, "dup"), 3));    // the same name again
+  disk.add_raw_entry(0, raw_entry("GOOD    TXT", 0x20, put_data(disk, "dup"), 3));     // the same name again
   const Copied c = copy_all(disk.image());
   EXPECT_TRUE(c.ok);
   EXPECT_EQ(c.record.copied, 2u);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "extract/extract_files.h"
 #include "console/spinner.h"
 #include "extract/copy_run.h"
+#include "extract/extract_files.h"
+#include "host/image_file.h"
 #include "image/fat_file_runs.h"
 #include "image/image_state.h"
-#include "host/image_file.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/hostile_cases.h"
@@ -79,10 +79,9 @@ struct StepRow {
 
 TEST(Spinner, EachStepPrintsItsGlyphAndAdvancesOnATerminalOnly) {
   const StepRow rows[] = {
-      {0, ".\033[1D", 1},     {3, ".\033[1D", 4},     {4, "\xA1\033[1D", 5}, {7, "\xA1\033[1D", 8},
-      {8, "o\033[1D", 9},     {11, "o\033[1D", 12},   {12, "O\033[1D", 13},  {15, "O\033[1D", 16},
-      {16, "0\033[1D", 17},   {19, "0\033[1D", 20},   {20, "@\033[1D", 21},  {23, "@\033[1D", 24},
-      {24, "*", 0},
+      {0, ".\033[1D", 1},   {3, ".\033[1D", 4},   {4, "\xA1\033[1D", 5}, {7, "\xA1\033[1D", 8}, {8, "o\033[1D", 9},
+      {11, "o\033[1D", 12}, {12, "O\033[1D", 13}, {15, "O\033[1D", 16},  {16, "0\033[1D", 17},  {19, "0\033[1D", 20},
+      {20, "@\033[1D", 21}, {23, "@\033[1D", 24}, {24, "*", 0},
   };
   for (const auto& row : rows) {
     for (const bool terminal : {true, false}) {
@@ -122,8 +121,8 @@ TEST(Spinner, APipeGetsTheNameTheNoteAndTheLineEndOnly) {
   FatBuilder disk;
   disk.add_file(0, "SIXTY.DAT", contents_of(60 * kClusters2hd, 1));
   const std::uint16_t first = put_data(disk, contents_of(kClusters2hd, 2));
-  disk.add_raw_entry(0, make_entry("SHORT.DAT", 0x20, dos_date(1995, 1, 1), dos_time(1, 2, 4), first,
-                                   3 * kClusters2hd));
+  disk.add_raw_entry(0,
+                     make_entry("SHORT.DAT", 0x20, dos_date(1995, 1, 1), dos_time(1, 2, 4), first, 3 * kClusters2hd));
   for (const bool sjis_terminal : {true, false}) {
     Extraction x(disk.image(), sjis_terminal);
     x.copy();
@@ -141,8 +140,8 @@ TEST(Spinner, SixtyClusterFileLineIsByteExact) {
 
   const std::string cycle = rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) + rep("o\033[1D", 4) + rep("O\033[1D", 4) +
                             rep("0\033[1D", 4) + rep("@\033[1D", 4) + "*";
-  const std::string expected = "\"SIXTY.DAT\" " + cycle + cycle + rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) +
-                               rep("o\033[1D", 2) + "\033[K\n";
+  const std::string expected =
+      "\"SIXTY.DAT\" " + cycle + cycle + rep(".\033[1D", 4) + rep("\xA1\033[1D", 4) + rep("o\033[1D", 2) + "\033[K\n";
   EXPECT_EQ(x.out.text, expected);
   EXPECT_EQ(count_of(x.out.text, "*"), 2u);
   // The last glyph, 'o', is erased once the file is done.
@@ -188,8 +187,8 @@ TEST(Spinner, SizeExactlyOneRunNeedsNoFurtherRead) {
   disk.add_file(0, "NEXT.TXT", "next");
   Extraction x(disk.image(), true, true);
   ASSERT_TRUE(x.copy());
-  EXPECT_EQ(x.out.text, "\"RUN.BIN\" " + spinner_on_terminal(static_cast<int>(per_run)) +
-                            "\n\"NEXT.TXT\" .\033[1D\033[K\n");
+  EXPECT_EQ(x.out.text,
+            "\"RUN.BIN\" " + spinner_on_terminal(static_cast<int>(per_run)) + "\n\"NEXT.TXT\" .\033[1D\033[K\n");
   EXPECT_EQ(x.bytes("./RUN.BIN"), data);
   EXPECT_EQ(x.bytes("./NEXT.TXT"), "next");
 }
@@ -224,8 +223,8 @@ TEST(Spinner, EmptyFileReadsNoClusterButKeepsItsTimes) {
   for (const std::uint16_t first : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}}) {
     FatBuilder disk;
     const std::uint16_t data = put_data(disk, contents_of(5000, 7));
-    disk.add_raw_entry(0, make_entry("EMPTY.TXT", 0x20, dos_date(1999, 12, 31), dos_time(23, 59, 58),
-                                     first == 2 ? data : first, 0));
+    disk.add_raw_entry(
+        0, make_entry("EMPTY.TXT", 0x20, dos_date(1999, 12, 31), dos_time(23, 59, 58), first == 2 ? data : first, 0));
     Extraction x(disk.image());
     ASSERT_TRUE(x.copy());
     EXPECT_EQ(x.out.text, "\"EMPTY.TXT\" \n") << "first cluster " << first;
@@ -277,7 +276,7 @@ struct RunFile : HostFile {
     return {};
   }
   Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
-                   std::uint64_t offset) override {
+                                  std::uint64_t offset) override {
     ++calls;
     if (offset + length > bytes.size()) bytes.resize(static_cast<std::size_t>(offset + length));
     const std::size_t got = image.read_at(
@@ -477,7 +476,7 @@ struct AttributeRow {
 
 TEST(ExtractFiles, EveryKindOfPlainFileIsCopiedWithBytesAndTimes) {
   const AttributeRow rows[] = {
-      {0x00, "PLAIN.TXT"}, {0x01, "RDONLY.TXT"}, {0x02, "HIDDEN.TXT"},
+      {0x00, "PLAIN.TXT"},  {0x01, "RDONLY.TXT"},  {0x02, "HIDDEN.TXT"},
       {0x04, "SYSTEM.SYS"}, {0x20, "ARCHIVE.TXT"}, {0x27, "ALL.TXT"},
   };
   FatBuilder disk;
@@ -538,8 +537,8 @@ TEST(ExtractFiles, TreeIsRebuiltUnderTheDestination) {
   disk.add_file(deep, "TOP.TXT", "same name, other place");
   Extraction x(disk.image());
   ASSERT_TRUE(x.copy("*", kRootCluster, "out/"));
-  EXPECT_EQ(x.files(), (std::set<std::string>{"out/TOP.TXT", "out/SUB/MID.TXT", "out/SUB/DEEP/LOW.TXT",
-                                              "out/SUB/DEEP/TOP.TXT"}));
+  EXPECT_EQ(x.files(),
+            (std::set<std::string>{"out/TOP.TXT", "out/SUB/MID.TXT", "out/SUB/DEEP/LOW.TXT", "out/SUB/DEEP/TOP.TXT"}));
   EXPECT_EQ(x.bytes("out/TOP.TXT"), "top");
   EXPECT_EQ(x.bytes("out/SUB/DEEP/TOP.TXT"), "same name, other place");
   EXPECT_EQ(x.tree.files.at("out/SUB/MID.TXT").date, dos_date(1990, 2, 3));

@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,9 +46,7 @@ void put32le(Bytes& b, std::size_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-Volume volume_of(Bytes bytes) {
-  return Volume::whole(open_raw(std::make_shared<MemoryImageFile>(std::move(bytes))));
-}
+Volume volume_of(Bytes bytes) { return Volume::whole(open_raw(std::make_shared<MemoryImageFile>(std::move(bytes)))); }
 
 std::optional<ImageState> open_bytes(Bytes bytes) {
   Result<FatFileSystem> opened = open_fat_volume(volume_of(std::move(bytes)), false);
@@ -58,12 +56,9 @@ std::optional<ImageState> open_bytes(Bytes bytes) {
 
 const char* width_name(FatWidth w) {
   switch (w) {
-    case FatWidth::fat12:
-      return "FAT12";
-    case FatWidth::fat16:
-      return "FAT16";
-    case FatWidth::fat32:
-      break;
+    case FatWidth::fat12: return "FAT12";
+    case FatWidth::fat16: return "FAT16";
+    case FatWidth::fat32: break;
   }
   return "FAT32";
 }
@@ -73,8 +68,8 @@ const char* width_name(FatWidth w) {
 TEST(FatWidths, EntryRuleOfEachWidth) {
   const Bytes fat12 = {0xF8, 0xFF, 0xFF, 0x03, 0x70, 0xFF, 0xBC, 0xFA, 0xDE};
   const Bytes fat16 = {0xF8, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0xF7, 0xFF, 0xF8, 0xFF, 0x34, 0x12, 0x00};
-  const Bytes fat32 = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0xF0, 0xF7,
-                       0xFF, 0xFF, 0x0F, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00};
+  const Bytes fat32 = {0xF8, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0xF0,
+                       0xF7, 0xFF, 0xFF, 0x0F, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0x00};
   struct Row {
     const char* what;
     FatWidth width;
@@ -290,38 +285,71 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
       {"FAT32 root cluster of all ones",
        hurt(f32, [](WideFatBuilder& d, std::uint32_t) { d.set_root_cluster(0xFFFFFFFF); }), true,
        FileDamage::directory_lost},
-      {"FAT16 chain loops", hurt(f16, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 2, f); }), true,
-       FileDamage::none, a, {2, 3, 4}},
-      {"FAT32 chain loops", hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 2, f + 1); }), true,
-       FileDamage::none, a, {3, 4, 5}},
-      {"FAT32 root chain loops onto itself", hurt(f32, [](WideFatBuilder& d, std::uint32_t) { d.set_fat(2, 2); }),
-       true, FileDamage::none, a, {3, 4, 5}},
+      {"FAT16 chain loops",
+       hurt(f16, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 2, f); }),
+       true,
+       FileDamage::none,
+       a,
+       {2, 3, 4}},
+      {"FAT32 chain loops",
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 2, f + 1); }),
+       true,
+       FileDamage::none,
+       a,
+       {3, 4, 5}},
+      {"FAT32 root chain loops onto itself",
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t) { d.set_fat(2, 2); }),
+       true,
+       FileDamage::none,
+       a,
+       {3, 4, 5}},
       {"FAT16 chain runs past the data area",
-       hurt(f16, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 1, 4102); }), true, FileDamage::none, a,
+       hurt(f16, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 1, 4102); }),
+       true,
+       FileDamage::none,
+       a,
        {2, 3}},
       {"FAT32 chain runs past the data area",
-       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 1, 65602); }), true, FileDamage::none, a,
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f + 1, 65602); }),
+       true,
+       FileDamage::none,
+       a,
        {3, 4}},
       {"FAT32 link with its top 4 bits set",
-       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f, 0xF0000000u | (f + 1)); }), true,
-       FileDamage::none, a, {3, 4, 5}},
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f, 0xF0000000u | (f + 1)); }),
+       true,
+       FileDamage::none,
+       a,
+       {3, 4, 5}},
       {"FAT32 bad mark in the chain",
-       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f, 0x0FFFFFF7); }), true, FileDamage::none, a,
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t f) { d.set_fat(f, 0x0FFFFFF7); }),
+       true,
+       FileDamage::none,
+       a,
        {3}},
       {"FAT16 high word of the first cluster is ignored",
-       hurt(f16, [](WideFatBuilder& d, std::uint32_t) { set_high_word(d, false, 0xABCD); }), true,
-       FileDamage::none, a, {2, 3, 4}},
+       hurt(f16, [](WideFatBuilder& d, std::uint32_t) { set_high_word(d, false, 0xABCD); }),
+       true,
+       FileDamage::none,
+       a,
+       {2, 3, 4}},
       {"FAT32 high word of the first cluster counts",
-       hurt(f32, [](WideFatBuilder& d, std::uint32_t) { set_high_word(d, true, 0xABCD); }), true,
-       FileDamage::none, a, {}},
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t) { set_high_word(d, true, 0xABCD); }),
+       true,
+       FileDamage::none,
+       a,
+       {}},
       {"FAT32 sectors per FAT huge against a tiny file",
        hurt(f32, [](WideFatBuilder& d, std::uint32_t) { d.set_sectors_per_fat(0xFFFFFFFF); }), true},
       {"FAT16 sectors per FAT huge against a tiny file",
        hurt(f16, [](WideFatBuilder& d, std::uint32_t) { d.set_sectors_per_fat(0xFFFF); }), true,
        FileDamage::directory_not_in_image},
       {"FAT32 total sectors huge",
-       hurt(f32, [](WideFatBuilder& d, std::uint32_t) { d.set_total_sectors(0xFFFFFFFF); }), true,
-       FileDamage::none, a, {3, 4, 5}},
+       hurt(f32, [](WideFatBuilder& d, std::uint32_t) { d.set_total_sectors(0xFFFFFFFF); }),
+       true,
+       FileDamage::none,
+       a,
+       {3, 4, 5}},
       {"FAT16 FAT and total huge: read as FAT32",
        hurt(f16,
             [](WideFatBuilder& d, std::uint32_t) {
@@ -334,7 +362,11 @@ TEST(FatWidths, HostileVolumesNeitherCrashNorHangNorOverspend) {
             [](WideFatBuilder& d, std::uint32_t f) {
               for (std::uint32_t c = f; c < 65601; ++c) d.set_fat(c, c + 1);
             }),
-       true, FileDamage::none, a, {3, 4, 5}, 65601 - 3 + 1},
+       true,
+       FileDamage::none,
+       a,
+       {3, 4, 5},
+       65601 - 3 + 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -383,7 +415,7 @@ TEST(FatWidths, WalksStopAtWhatTheEntryCanHold) {
   WideFatBuilder disk(layout);
   const std::uint32_t dir = disk.add_dir(0, "HUGE");
   for (std::uint32_t c = dir; c < 4101; ++c) disk.set_fat(c, c + 1);  // the directory's chain runs to the end
-  disk.add_entry(0, make_wide_entry("TAIL.DAT", 0x20, 100, 1000));   // two clusters of that chain
+  disk.add_entry(0, make_wide_entry("TAIL.DAT", 0x20, 100, 1000));    // two clusters of that chain
   auto image = open_bytes(disk.bytes());
   ASSERT_TRUE(image);
   std::optional<DirEntry> tail;
@@ -471,7 +503,7 @@ TEST(FatWidths, ExtractGivesWhatMcopyTakesFromMkfsVolumes) {
   const std::string dir = make_temp_dir();
   const std::string src = make_source_tree(dir);
   const MadeVolume volumes[] = {
-      {"FAT16, 512-byte sectors", 16, 512, 4, 16},  {"FAT16, 1024-byte sectors", 16, 1024, 2, 32},
+      {"FAT16, 512-byte sectors", 16, 512, 4, 16},   {"FAT16, 1024-byte sectors", 16, 1024, 2, 32},
       {"FAT16, 2048-byte sectors", 16, 2048, 1, 32}, {"FAT32, 512-byte sectors", 32, 512, 1, 48},
       {"FAT32, 1024-byte sectors", 32, 1024, 1, 96},
   };

@@ -146,9 +146,9 @@ std::shared_ptr<AssembledDisk> assembled(const Bytes& bytes, const std::map<std:
 
 struct RunRow {
   const char* what;
-  std::uint32_t size;                      // the entry's
-  std::map<int, SectorState> states;       // by the file's cluster index
-  std::vector<FileRun> runs;               // volume offsets from the file's first cluster
+  std::uint32_t size;                 // the entry's
+  std::map<int, SectorState> states;  // by the file's cluster index
+  std::vector<FileRun> runs;          // volume offsets from the file's first cluster
 };
 
 bool same_runs(const std::vector<FileRun>& got, const std::vector<FileRun>& want) {
@@ -177,7 +177,7 @@ std::string describe(const std::vector<FileRun>& runs) {
 // read error marks its run; the runs cover the size, or the chain where it
 // ends first.
 TEST(FileSystemSeam, AFilesRunsSayWhereItsBytesStandAndWhatTheImageLacks) {
-  constexpr std::uint64_t k = 1024;  // a cluster
+  constexpr std::uint64_t k = 1024;       // a cluster
   const std::uint64_t third_run = 5 * k;  // offsets below are from the first cluster
   const RunRow rows[] = {
       {"whole", 5 * k - 100, {}, {{0, 3 * k, 3 * k, false, 3}, {4 * k, 2 * k - 100, 2 * k - 100, false, 2}}},
@@ -203,8 +203,9 @@ TEST(FileSystemSeam, AFilesRunsSayWhereItsBytesStandAndWhatTheImageLacks) {
     disk.add_file(0, "OTHER.DAT", "between");
     const std::uint16_t rest = disk.allocate(2);
     disk.set_fat(static_cast<std::uint16_t>(first + 2), rest);
-    const std::uint16_t clusters[] = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
-                                      rest, static_cast<std::uint16_t>(rest + 1)};
+    const std::uint16_t clusters[] = {first, static_cast<std::uint16_t>(first + 1),
+                                      static_cast<std::uint16_t>(first + 2), rest,
+                                      static_cast<std::uint16_t>(rest + 1)};
     ASSERT_EQ(rest, first + 4);
     disk.add_raw_entry(0, make_entry("RUNS.DAT", 0x20, 0, 0, row.size == 0 ? 0 : first, row.size));
     std::map<std::uint64_t, SectorState> states;

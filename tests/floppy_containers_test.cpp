@@ -79,7 +79,8 @@ TEST(Fdi, SectorsInOrderBehindTheHeader) {
   const Row rows[] = {
       {"2HD", {FloppyGeometry::pc98_2hd(), 0x90, 4096}, "FDI image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
       {"1.44M", {FloppyGeometry::hd_144m(), 0x30, 4096}, "FDI image, 80 cylinders × 2 heads × 18 sectors of 512 bytes"},
-      {"32-byte header", {FloppyGeometry::pc98_2hd(), 0x90, 32},
+      {"32-byte header",
+       {FloppyGeometry::pc98_2hd(), 0x90, 32},
        "FDI image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
   };
   for (const Row& row : rows) {
@@ -140,17 +141,29 @@ TEST(Dim, TracksByMediaAndFlags) {
   const FloppyGeometry hd = FloppyGeometry::pc98_2hd();
   const Row rows[] = {
       {"2HD", {0x00, hd, {}, false}, hd, "DIM image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
-      {"2HQ", {0x09, FloppyGeometry::hd_144m(), {}, false}, FloppyGeometry::hd_144m(),
+      {"2HQ",
+       {0x09, FloppyGeometry::hd_144m(), {}, false},
+       FloppyGeometry::hd_144m(),
        "DIM image, 2HQ, 80 cylinders × 2 heads × 18 sectors of 512 bytes"},
-      {"2HS", {0x01, FloppyGeometry::pc98_2hs(), {}, false}, FloppyGeometry::pc98_2hs(),
+      {"2HS",
+       {0x01, FloppyGeometry::pc98_2hs(), {}, false},
+       FloppyGeometry::pc98_2hs(),
        "DIM image, 2HS, 80 cylinders × 2 heads × 9 sectors of 1024 bytes"},
-      {"2HC", {0x02, {80, 2, 15, 512}, {}, false}, {80, 2, 15, 512},
+      {"2HC",
+       {0x02, {80, 2, 15, 512}, {}, false},
+       {80, 2, 15, 512},
        "DIM image, 2HC, 80 cylinders × 2 heads × 15 sectors of 512 bytes"},
-      {"1.44M written as 2HC", {0x02, FloppyGeometry::pc98_2hs(), {}, false}, FloppyGeometry::pc98_2hs(),
+      {"1.44M written as 2HC",
+       {0x02, FloppyGeometry::pc98_2hs(), {}, false},
+       FloppyGeometry::pc98_2hs(),
        "DIM image, 2HS, 80 cylinders × 2 heads × 9 sectors of 1024 bytes"},
-      {"no flags, every track", {0x00, hd, {}, true}, hd,
+      {"no flags, every track",
+       {0x00, hd, {}, true},
+       hd,
        "DIM image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
-      {"tracks 3 and 100 not stored", {0x00, hd, {3, 100}, false}, hd,
+      {"tracks 3 and 100 not stored",
+       {0x00, hd, {3, 100}, false},
+       hd,
        "DIM image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
   };
   for (const Row& row : rows) {
@@ -162,7 +175,8 @@ TEST(Dim, TracksByMediaAndFlags) {
     EXPECT_EQ(english_description(opened.disks[0]), row.description);
     States states;
     for (const std::uint32_t t : row.options.unstored)
-      for (std::uint32_t s = 0; s < row.read_as.sectors; ++s) states[t * row.read_as.sectors + s] = SectorState::missing;
+      for (std::uint32_t s = 0; s < row.read_as.sectors; ++s)
+        states[t * row.read_as.sectors + s] = SectorState::missing;
     expect_sectors(*opened.disks[0].disk, raw, row.read_as, states);
   }
 }
@@ -210,17 +224,27 @@ TEST(Fdd, SectorsByTheTable) {
   const Row rows[] = {
       {"2HD", {}, {}, hd_line},
       {"VFD1.01", with([](FddOptions& o) { o.version = "VFD1.01"; }), {}, hd_line},
-      {"1.44M", with([](FddOptions& o) { o.geometry = FloppyGeometry::hd_144m(); }), {},
+      {"1.44M",
+       with([](FddOptions& o) { o.geometry = FloppyGeometry::hd_144m(); }),
+       {},
        "FDD image, 80 cylinders × 2 heads × 18 sectors of 512 bytes"},
       {"slots and data backwards", with([](FddOptions& o) { o.reversed = true; }), {}, hd_line},
       {"R from 10", with([](FddOptions& o) { o.first_r = 10; }), {}, hd_line},
       {"every sector stored", with([](FddOptions& o) { o.fill_uniform = false; }), {}, hd_line},
       {"filled sectors at offset 0", with([](FddOptions& o) { o.fill_offset = 0; }), {}, hd_line},
-      {"deleted marks", with([](FddOptions& o) { o.deleted = {3, 40}; }),
-       {{3, SectorState::deleted}, {40, SectorState::deleted}}, hd_line},
+      {"deleted marks",
+       with([](FddOptions& o) {
+         o.deleted = {3, 40};
+       }),
+       {{3, SectorState::deleted}, {40, SectorState::deleted}},
+       hd_line},
       {"data past the end", with([](FddOptions& o) { o.past_end = {41}; }), {{41, SectorState::missing}}, hd_line},
-      {"slots left out", with([](FddOptions& o) { o.unlisted = {0, 42, 1231}; }),
-       {{0, SectorState::missing}, {42, SectorState::missing}, {1231, SectorState::missing}}, hd_line},
+      {"slots left out",
+       with([](FddOptions& o) {
+         o.unlisted = {0, 42, 1231};
+       }),
+       {{0, SectorState::missing}, {42, SectorState::missing}, {1231, SectorState::missing}},
+       hd_line},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -256,12 +280,9 @@ TEST(FloptoolReadsTheBuilders, BackToTheRawDisk) {
     const char* format;
     Bytes image;
   } rows[] = {
-      {"pc98_fdi", fdi_image(raw)},
-      {"pc98_fdi", fdi_image(raw, {hd, 0x90, 32})},
-      {"dim", dim_image(raw)},
-      {"fdd", fdd_image(raw)},
-      {"fdd", fdd_image(raw, reversed)},
-      {"fdd", fdd_image(raw, marked)},
+      {"pc98_fdi", fdi_image(raw)},      {"pc98_fdi", fdi_image(raw, {hd, 0x90, 32})},
+      {"dim", dim_image(raw)},           {"fdd", fdd_image(raw)},
+      {"fdd", fdd_image(raw, reversed)}, {"fdd", fdd_image(raw, marked)},
   };
   const std::string dir = make_temp_dir();
   int n = 0;
@@ -287,11 +308,12 @@ TEST(FloppyContainersEndToEnd, SameTreeAsTheRawDisk) {
   fat.add_file(docs, sjis("日本語.TXT"), contents_of(3000, 5), dos_date(1994, 1, 2), dos_time(3, 4, 6));
   const Bytes raw = fat.image();
 
-  expect_extracts_as_the_raw_disk(raw, {
-      {"DISK.FDI", fdi_image(raw), "FDI image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
-      {"DISK.DIM", dim_image(raw), "DIM image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
-      {"DISK.FDD", fdd_image(raw), "FDD image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
-  });
+  expect_extracts_as_the_raw_disk(
+      raw, {
+               {"DISK.FDI", fdi_image(raw), "FDI image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
+               {"DISK.DIM", dim_image(raw), "DIM image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
+               {"DISK.FDD", fdd_image(raw), "FDD image, 77 cylinders × 2 heads × 8 sectors of 1024 bytes"},
+           });
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ const ContainerRow kContainers[] = {
     {"HDI", &kHdiFormat, [](const Bytes& r, const HardDiskGeometry& g) { return hdi_image(r, g); }},
     {"NHD", &kNhdFormat, [](const Bytes& r, const HardDiskGeometry& g) { return nhd_image(r, g); }},
     {"SLH", &kSlhFormat, [](const Bytes& r, const HardDiskGeometry& g) { return slh_image(r, g); }},
-    {"HDD", &kVirtual98HddFormat,
-     [](const Bytes& r, const HardDiskGeometry& g) { return virtual98_hdd_image(r, g); }},
+    {"HDD", &kVirtual98HddFormat, [](const Bytes& r, const HardDiskGeometry& g) { return virtual98_hdd_image(r, g); }},
     {"VHD", &kVhdFormat, [](const Bytes& r, const HardDiskGeometry& g) { return vhd_image(r, g); }},
     {"THD", &kThdFormat, [](const Bytes& r, const HardDiskGeometry& g) { return thd_image(r, g.cylinders); }},
 };
@@ -227,8 +226,9 @@ TEST(Thd, ShorterThanItsGeometryReadsAsZerosThatArePresent) {
 TEST(HardDiskContainers, FileCutShortLeavesTheRestMissing) {
   const Bytes raw = patterned(kIde);
   const std::uint64_t kept = 500 * 512 + 128;
-  const std::string note = "the file holds 500 of the disk's 816 sectors and part of sector 500; the rest is not in "
-                           "the image";
+  const std::string note =
+      "the file holds 500 of the disk's 816 sectors and part of sector 500; the rest is not in "
+      "the image";
   const struct {
     const char* what;
     Bytes image;
@@ -478,14 +478,12 @@ TEST(FdiHdi, EachHeaderIsTakenOnlyByItsOwnReader) {
       {"an HDI of 8 heads", hdi_image(patterned(eight_heads), eight_heads), &kHdiFormat},
       {"an HDI of 2 heads and 300 cylinders", hdi_image(patterned(two_heads), two_heads), &kHdiFormat},
       {"an HDI shaped like a floppy", hdi_image(patterned(floppy_shaped), floppy_shaped), &kFdiFormat},
-      {"an HDI of 2 heads and 255 cylinders, a floppy's most",
-       hdi_image(patterned({255, 2, 8, 512}), {255, 2, 8, 512}), &kFdiFormat},
-      {"an HDI of 2 heads and 256 cylinders", hdi_image(patterned({256, 2, 8, 512}), {256, 2, 8, 512}),
-       &kHdiFormat},
-      {"an HDI of 2 heads and 64 sectors, a floppy's most",
-       hdi_image(patterned({20, 2, 64, 512}), {20, 2, 64, 512}), &kFdiFormat},
-      {"an HDI of 2 heads and 65 sectors", hdi_image(patterned({20, 2, 65, 512}), {20, 2, 65, 512}),
-       &kHdiFormat},
+      {"an HDI of 2 heads and 255 cylinders, a floppy's most", hdi_image(patterned({255, 2, 8, 512}), {255, 2, 8, 512}),
+       &kFdiFormat},
+      {"an HDI of 2 heads and 256 cylinders", hdi_image(patterned({256, 2, 8, 512}), {256, 2, 8, 512}), &kHdiFormat},
+      {"an HDI of 2 heads and 64 sectors, a floppy's most", hdi_image(patterned({20, 2, 64, 512}), {20, 2, 64, 512}),
+       &kFdiFormat},
+      {"an HDI of 2 heads and 65 sectors", hdi_image(patterned({20, 2, 65, 512}), {20, 2, 65, 512}), &kHdiFormat},
       {"an HDI with a floppy's media type", hdi_image(patterned(eight_heads), eight_heads, {0x90, 4096, {}}),
        &kRawFormat},
       {"an FDI of 8 heads", fdi_image(Bytes(static_cast<std::size_t>(kIde.bytes())), {{6, 8, 17, 512}, 0x90, 4096}),
@@ -551,14 +549,16 @@ TEST(HardDiskContainersEndToEnd, SameTreeAsTheRawDisk) {
   const HardDiskGeometry kilo{14, 8, 11, 1024};  // the 2HD volume's 1232 sectors exactly
   const HardDiskGeometry half{14, 8, 22, 512};
   ASSERT_EQ(kilo.bytes(), raw.size());
-  expect_extracts_as_the_raw_disk(raw, {
-      {"DISK.HDI", hdi_image(raw, kilo), "HDI image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
-      {"DISK.NHD", nhd_image(raw, kilo), "NHD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
-      {"DISK.SLH", slh_image(raw, kilo), "SLH image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
-      {"DISK.HDD", virtual98_hdd_image(raw, kilo), "HDD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
-      {"DISK.VHD", vhd_image(raw, half), "VHD image, 14 cylinders × 8 heads × 22 sectors of 512 bytes"},
-      {"DISK.THD", thd_image(raw, 19), "THD image, 19 cylinders × 8 heads × 33 sectors of 256 bytes"},
-  });
+  expect_extracts_as_the_raw_disk(
+      raw,
+      {
+          {"DISK.HDI", hdi_image(raw, kilo), "HDI image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+          {"DISK.NHD", nhd_image(raw, kilo), "NHD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+          {"DISK.SLH", slh_image(raw, kilo), "SLH image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+          {"DISK.HDD", virtual98_hdd_image(raw, kilo), "HDD image, 14 cylinders × 8 heads × 11 sectors of 1024 bytes"},
+          {"DISK.VHD", vhd_image(raw, half), "VHD image, 14 cylinders × 8 heads × 22 sectors of 512 bytes"},
+          {"DISK.THD", thd_image(raw, 19), "THD image, 19 cylinders × 8 heads × 33 sectors of 256 bytes"},
+      });
 }
 
 // --- the linear disk ---------------------------------------------------------

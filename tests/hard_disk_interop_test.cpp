@@ -73,9 +73,8 @@ Bytes fat_volume(const std::string& dir, const std::string& tag, std::uint64_t k
 std::map<std::string, TreeEntry> mcopy_tree(const std::string& dir, const std::string& image, std::uint64_t offset,
                                             const std::string& out) {
   fs::create_directories(out);
-  EXPECT_EQ(run_mcopy({"-s", "-m", "-n", "-i", image + "@@" + std::to_string(offset), "::*", out + "/"}, dir,
-                      "C.UTF-8"),
-            0);
+  EXPECT_EQ(
+      run_mcopy({"-s", "-m", "-n", "-i", image + "@@" + std::to_string(offset), "::*", out + "/"}, dir, "C.UTF-8"), 0);
   return tree_of(out);
 }
 
@@ -139,9 +138,8 @@ std::vector<Container> containers_for(const HardDiskGeometry& g) {
   if (g.sector_size == 512)
     out.push_back({"DISK.VHD", 0, [](const Bytes& raw, const HardDiskGeometry& geo) { return vhd_image(raw, geo); }});
   if (g.sector_size == 256 && g.heads == 8 && g.sectors == 33)
-    out.push_back({"DISK.THD", 256, [](const Bytes& raw, const HardDiskGeometry& geo) {
-                     return thd_image(raw, geo.cylinders);
-                   }});
+    out.push_back(
+        {"DISK.THD", 256, [](const Bytes& raw, const HardDiskGeometry& geo) { return thd_image(raw, geo.cylinders); }});
   return out;
 }
 

@@ -31,11 +31,11 @@
 
 #include "extract/extract_files.h"
 #include "host/file_times.h"
+#include "host/image_file.h"
 #include "host/interrupt.h"
 #include "host/posix_host.h"
 #include "host/posix_tree.h"
 #include "image/image_state.h"
-#include "host/image_file.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/hostile_cases.h"
@@ -461,16 +461,12 @@ enum class InTheWay { nothing, file, read_only_file, directory, fifo, socket, de
 bool put(InTheWay what, const std::string& at) {
   switch (what) {
     case InTheWay::nothing: return true;
-    case InTheWay::file:
-      write_text(at, kOld);
-      return chmod(at.c_str(), 0640) == 0;
-    case InTheWay::read_only_file:
-      write_text(at, kOld);
-      return chmod(at.c_str(), 0440) == 0;
+    case InTheWay::file: write_text(at, kOld); return chmod(at.c_str(), 0640) == 0;
+    case InTheWay::read_only_file: write_text(at, kOld); return chmod(at.c_str(), 0440) == 0;
     case InTheWay::directory: return mkdir(at.c_str(), 0755) == 0;
     case InTheWay::fifo: return mkfifo(at.c_str(), 0644) == 0;
     case InTheWay::socket: {
-      sockaddr_un address {};
+      sockaddr_un address{};
       address.sun_family = AF_UNIX;
       if (at.size() >= sizeof address.sun_path) return false;
       std::memcpy(address.sun_path, at.c_str(), at.size() + 1);
@@ -554,37 +550,96 @@ const WayRow kWayRows[] = {
     {"NewFileWhereFilesAreKept", InTheWay::nothing, false, Existing::keep, false, MessageId::none, 0, kNew},
     {"FileReplacedWhole", InTheWay::file, false, Existing::replace, false, MessageId::none, 0, kNew},
     {"FileKept", InTheWay::file, false, Existing::keep, false, MessageId::host_exists, 0, kOldStays},
-    {"HardLinkToAFileOutside", InTheWay::hard_link_outside, false, Existing::replace, false, MessageId::none, 0,
-     kNew},
-    {"SymlinkToAFileOutside", InTheWay::link_outside, false, Existing::replace, false, MessageId::host_symlink, 0,
+    {"HardLinkToAFileOutside", InTheWay::hard_link_outside, false, Existing::replace, false, MessageId::none, 0, kNew},
+    {"SymlinkToAFileOutside",
+     InTheWay::link_outside,
+     false,
+     Existing::replace,
+     false,
+     MessageId::host_symlink,
+     0,
      {"NAME -> ../outside/victim.txt"}},
-    {"SymlinkWhereFilesAreKept", InTheWay::link_outside, false, Existing::keep, false, MessageId::host_symlink, 0,
+    {"SymlinkWhereFilesAreKept",
+     InTheWay::link_outside,
+     false,
+     Existing::keep,
+     false,
+     MessageId::host_symlink,
+     0,
      {"NAME -> ../outside/victim.txt"}},
     {"Fifo", InTheWay::fifo, false, Existing::replace, false, MessageId::host_not_regular, 0, {"NAME (fifo)"}},
-    {"FifoWhereFilesAreKept", InTheWay::fifo, false, Existing::keep, false, MessageId::host_not_regular, 0,
+    {"FifoWhereFilesAreKept",
+     InTheWay::fifo,
+     false,
+     Existing::keep,
+     false,
+     MessageId::host_not_regular,
+     0,
      {"NAME (fifo)"}},
     {"Socket", InTheWay::socket, false, Existing::replace, false, MessageId::host_not_regular, 0, {"NAME (socket)"}},
-    {"CharacterDevice", InTheWay::device, false, Existing::replace, false, MessageId::host_not_regular, 0,
+    {"CharacterDevice",
+     InTheWay::device,
+     false,
+     Existing::replace,
+     false,
+     MessageId::host_not_regular,
+     0,
      {"NAME (device)"}},
-    {"DirectoryInTheWayOfAFile", InTheWay::directory, false, Existing::replace, false, MessageId::host_error, EISDIR,
+    {"DirectoryInTheWayOfAFile",
+     InTheWay::directory,
+     false,
+     Existing::replace,
+     false,
+     MessageId::host_error,
+     EISDIR,
      {"NAME/"}},
     {"ReadOnlyFile", InTheWay::read_only_file, false, Existing::replace, false, MessageId::host_error, EACCES,
      kOldStays},
-    {"NewFileInAReadOnlyDirectory", InTheWay::nothing, false, Existing::replace, true, MessageId::host_error, EACCES,
+    {"NewFileInAReadOnlyDirectory",
+     InTheWay::nothing,
+     false,
+     Existing::replace,
+     true,
+     MessageId::host_error,
+     EACCES,
      {}},
     {"FileInAReadOnlyDirectory", InTheWay::file, false, Existing::replace, true, MessageId::host_error, EACCES,
      kOldStays},
     {"DirectoryMade", InTheWay::nothing, true, Existing::replace, false, MessageId::none, 0, {"NAME/"}},
     {"DirectoryTaken", InTheWay::directory, true, Existing::keep, false, MessageId::none, 0, {"NAME/"}},
-    {"DirectoryInAReadOnlyDirectory", InTheWay::nothing, true, Existing::replace, true, MessageId::host_error, EACCES,
+    {"DirectoryInAReadOnlyDirectory",
+     InTheWay::nothing,
+     true,
+     Existing::replace,
+     true,
+     MessageId::host_error,
+     EACCES,
      {}},
     {"FileInTheWayOfADirectory", InTheWay::file, true, Existing::replace, false, MessageId::host_not_a_directory,
      ENOTDIR, kOldStays},
-    {"FifoInTheWayOfADirectory", InTheWay::fifo, true, Existing::replace, false, MessageId::host_not_a_directory,
-     ENOTDIR, {"NAME (fifo)"}},
-    {"SocketInTheWayOfADirectory", InTheWay::socket, true, Existing::replace, false, MessageId::host_not_a_directory,
-     ENOTDIR, {"NAME (socket)"}},
-    {"SymlinkInTheWayOfADirectory", InTheWay::link_outside, true, Existing::replace, false, MessageId::host_symlink, 0,
+    {"FifoInTheWayOfADirectory",
+     InTheWay::fifo,
+     true,
+     Existing::replace,
+     false,
+     MessageId::host_not_a_directory,
+     ENOTDIR,
+     {"NAME (fifo)"}},
+    {"SocketInTheWayOfADirectory",
+     InTheWay::socket,
+     true,
+     Existing::replace,
+     false,
+     MessageId::host_not_a_directory,
+     ENOTDIR,
+     {"NAME (socket)"}},
+    {"SymlinkInTheWayOfADirectory",
+     InTheWay::link_outside,
+     true,
+     Existing::replace,
+     false,
+     MessageId::host_symlink,
+     0,
      {"NAME -> ../outside/victim.txt"}},
 };
 
@@ -711,8 +766,8 @@ TEST_F(HostTree, CopiesFromAnImageFileStopWhereItEnds) {
     ASSERT_TRUE(cut) << row.what;
     EXPECT_EQ(*cut, 10u) << row.what;
     ASSERT_TRUE(file->finish(290100, LocalTime{})) << row.what;
-    const std::string want = image_text.substr(1000, 280000) + std::string(10000, '\0') +
-                             image_text.substr(299990) + std::string(90, '\0');
+    const std::string want =
+        image_text.substr(1000, 280000) + std::string(10000, '\0') + image_text.substr(299990) + std::string(90, '\0');
     EXPECT_EQ(read_all(box.dest + "/COPY.BIN"), want) << row.what;
     fs::remove(box.dest + "/COPY.BIN");
   }
@@ -774,34 +829,48 @@ struct LateRow {
 TEST_F(HostTree, WhatCameUnderTheNameMeanwhileIsLookedAtAgain) {
   const std::string image_bytes = "image bytes";
   const LateRow rows[] = {
-      {"nothing changed", [](const std::string&, const std::string&) {}, true, 0,
+      {"nothing changed",
+       [](const std::string&, const std::string&) {},
+       true,
+       0,
        {"NAME = new!", "DISK.IMG = image bytes"}},
-      {"the old file removed", [](const std::string& at, const std::string&) { fs::remove(at); }, true, 0,
+      {"the old file removed",
+       [](const std::string& at, const std::string&) { fs::remove(at); },
+       true,
+       0,
        {"NAME = new!", "DISK.IMG = image bytes"}},
       {"the image linked there",
        [](const std::string& at, const std::string& image) {
          fs::remove(at);
          fs::create_hard_link(image, at);
        },
-       false, ETXTBSY, {"NAME = image bytes", "DISK.IMG = image bytes"}},
+       false,
+       ETXTBSY,
+       {"NAME = image bytes", "DISK.IMG = image bytes"}},
       {"a FIFO there",
        [](const std::string& at, const std::string&) {
          fs::remove(at);
          mkfifo(at.c_str(), 0644);
        },
-       false, EEXIST, {"NAME (fifo)", "DISK.IMG = image bytes"}},
+       false,
+       EEXIST,
+       {"NAME (fifo)", "DISK.IMG = image bytes"}},
       {"a directory there",
        [](const std::string& at, const std::string&) {
          fs::remove(at);
          fs::create_directory(at);
        },
-       false, EISDIR, {"NAME/", "DISK.IMG = image bytes"}},
+       false,
+       EISDIR,
+       {"NAME/", "DISK.IMG = image bytes"}},
       {"a link there",
        [](const std::string& at, const std::string&) {
          fs::remove(at);
          fs::create_symlink("../outside/victim.txt", at);
        },
-       false, EEXIST, {"NAME -> ../outside/victim.txt", "DISK.IMG = image bytes"}},
+       false,
+       EEXIST,
+       {"NAME -> ../outside/victim.txt", "DISK.IMG = image bytes"}},
   };
   for (const auto& row : rows) {
     Sandbox box;

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "console/console.h"
-#include "image/dir_entry.h"
-#include "image/dir_walk.h"
-#include "image/fat_table.h"
-#include "image/geometry.h"
-#include "image/fat_file_system.h"
-#include "image/image_state.h"
 #include "disk/dcu.h"
 #include "driver/options.h"
-#include "shell/session.h"
 #include "host/image_file.h"
+#include "image/dir_entry.h"
+#include "image/dir_walk.h"
+#include "image/fat_file_system.h"
+#include "image/fat_table.h"
+#include "image/geometry.h"
+#include "image/image_state.h"
+#include "shell/session.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
@@ -194,8 +194,16 @@ TEST(Geometry, LayoutOfTheDisk) {
       {"2DD 720K", {512, 2, 1, 2, 112, 3}, 2, 1024, 7, 1536, 512, 3584, 7168, 7168},
       {"2HD 1.44M", {512, 1, 1, 2, 224, 9}, 2, 512, 14, 4608, 512, 9728, 16896, 16896},
       {"64 KiB clusters", {32768, 2, 2, 2, 1024, 1}, 3, 65536, 1, 32768, 65536, 131072, 163840, 229376},
-      {"every value at its top", {512, 255, 65535, 255, 65535, 65535}, 0xFF6, 130560, 4096, 33553920,
-       33553920, 8589803520ull, 8591900672ull, 9125107712ull},
+      {"every value at its top",
+       {512, 255, 65535, 255, 65535, 65535},
+       0xFF6,
+       130560,
+       4096,
+       33553920,
+       33553920,
+       8589803520ull,
+       8591900672ull,
+       9125107712ull},
       {"100 root entries round up", {512, 1, 1, 2, 100, 9}, 2, 512, 7, 4608, 512, 9728, 13312, 13312},
       {"no root entries", {1024, 1, 1, 2, 0, 2}, 2, 1024, 0, 2048, 1024, 5120, 5120, 5120},
       {"no sector size", {0, 1, 1, 2, 192, 2}, 2, 0, 0, 0, 0, 0, 0, 0},
@@ -302,8 +310,8 @@ TEST(ImageOpen, SectorSizeMustBeAMultipleOf512) {
     bool opens;
   };
   const Case cases[] = {
-      {"A.IMG", 256, false}, {"A.IMG", 1000, false}, {"A.IMG", 513, false}, {"A.IMG", 0x8001, false},
-      {"A.DCU", 1000, false}, {"A.IMG", 512, true},  {"A.IMG", 1024, true}, {"A.IMG", 2048, true},
+      {"A.IMG", 256, false},  {"A.IMG", 1000, false}, {"A.IMG", 513, false}, {"A.IMG", 0x8001, false},
+      {"A.DCU", 1000, false}, {"A.IMG", 512, true},   {"A.IMG", 1024, true}, {"A.IMG", 2048, true},
       {"A.IMG", 4096, true},  {"A.DCU", 2048, true},
   };
   for (const auto& c : cases) {
@@ -436,7 +444,8 @@ TEST(RootBlock, OneBlockPerRootSector) {
         ASSERT_TRUE(block) << "cluster " << cluster << " index " << i;
         EXPECT_EQ(block->size, c.g.bytes_per_sector);
         EXPECT_EQ(block->bytes.size(), block->size);
-        EXPECT_EQ(text_of(std::span(block->bytes).subspan(0, 8)), "ROOT" + std::to_string(i) + std::string(4 - std::to_string(i).size(), ' '));
+        EXPECT_EQ(text_of(std::span(block->bytes).subspan(0, 8)),
+                  "ROOT" + std::to_string(i) + std::string(4 - std::to_string(i).size(), ' '));
       }
       EXPECT_FALSE(rig.image().read_block(cluster, c.blocks)) << "cluster " << cluster;
       EXPECT_FALSE(rig.image().read_block(cluster, c.blocks + 1000)) << "cluster " << cluster;
@@ -521,7 +530,8 @@ TEST(Chain, EndsWhereFat12SaysItEnds) {
          fat[4] = 0x40;
          fat[5] = 0x00;
        },
-       2, {2, 3, 4}},
+       2,
+       {2, 3, 4}},
       {"start is the bad mark", links({}), 0xFF7, {}},
       {"start beyond the FAT", links({}), 1365, {}},
   };
@@ -879,8 +889,8 @@ TEST(DirEntry, DottedAndCopyNames) {
       {"ABCDEFGHIJK", "ABCDEFGH.IJK", "ABCDEFGH.IJK", "ABCDEFGH.IJK"},
       {"readme  txt", "readme.txt", "readme.txt", "readme.txt"},
       {"A        XY", "A.", "A", "A. XY"},
-      {"\x83\x5C\x83\x74\x83\x67  \x95\x5C ", "\x83\x5C\x83\x74\x83\x67.\x95\x5C",
-       "\x83\x5C\x83\x74\x83\x67.\x95\x5C", "\x83\x5C\x83\x74\x83\x67.\x95\x5C"},
+      {"\x83\x5C\x83\x74\x83\x67  \x95\x5C ", "\x83\x5C\x83\x74\x83\x67.\x95\x5C", "\x83\x5C\x83\x74\x83\x67.\x95\x5C",
+       "\x83\x5C\x83\x74\x83\x67.\x95\x5C"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(std::string_view(c.raw).size(), 11u) << c.raw;

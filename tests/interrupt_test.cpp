@@ -21,8 +21,8 @@
 
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
-#include "tests/support/wide_fat_builder.h"
 #include "tests/support/test_data.h"
+#include "tests/support/wide_fat_builder.h"
 
 namespace brv::testing {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "image/file_damage.h"
 #include "shell/run_image.h"
-#include "tests/support/fat_builder.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 
 namespace brv::testing {
@@ -57,8 +57,7 @@ std::string numbered(int from, int to, std::string_view eol = "\n") {
 
 // Runs `script` on the image at `path` and returns what follows the report,
 // which it checks too.
-std::string after_report(ShellRig& rig, const std::string& path, const std::string& script,
-                         const std::string& report) {
+std::string after_report(ShellRig& rig, const std::string& path, const std::string& script, const std::string& report) {
   rig.in.append(script);
   const std::size_t before = rig.out.text.size();
   run_image(rig.session, path);
@@ -151,8 +150,7 @@ TEST(ListingDir, DateAndTimeFieldsArePrintedAsStored) {
     SCOPED_TRACE(c.name);
     FatBuilder disk;
     disk.add_raw_entry(0, make_entry("F.TXT", 0x20, c.date, c.time, 0, 1));
-    EXPECT_EQ(plain_run(disk, "dir\n"),
-              kPrompt + "F        TXT        1 " + c.shown + "\n" + trailer(1, 1) + kPrompt);
+    EXPECT_EQ(plain_run(disk, "dir\n"), kPrompt + "F        TXT        1 " + c.shown + "\n" + trailer(1, 1) + kPrompt);
   }
 }
 
@@ -173,7 +171,8 @@ TEST(ListingDir, SizesAndTheTotalAreUnsigned) {
                                           kPrompt);
 
   FatBuilder twenty;
-  for (int k = 0; k < 20; ++k) twenty.add_raw_entry(0, make_entry("F" + std::to_string(k) + ".BIN", 0x20, 0, 0, 0, 0xFFFFFFFFu));
+  for (int k = 0; k < 20; ++k)
+    twenty.add_raw_entry(0, make_entry("F" + std::to_string(k) + ".BIN", 0x20, 0, 0, 0, 0xFFFFFFFFu));
   const std::string out = plain_run(twenty, "dir\n");
   EXPECT_TRUE(out.ends_with("       20 個     85899345900 バイトのファイルがあります\n\n" + kPrompt)) << out;
 }
@@ -189,8 +188,7 @@ TEST(ListingDir, LostDirectoriesSayTheyAreDamaged) {
   };
   const Row rows[] = {
       {"past the disk's last cluster", 1300, false, "-- damaged: the directory has no cluster on the disk --\n"},
-      {"past the end of the image", 1100, true,
-       "-- damaged: part of the directory is not in the image --\n"},
+      {"past the end of the image", 1100, true, "-- damaged: part of the directory is not in the image --\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -258,9 +256,9 @@ std::string file_lines(int from, int to) {
 }
 
 TEST_P(ListingCodeset, DirWithPagingPausesAfterEveryTwentiethEntryAlsoTheLast) {
-  EXPECT_EQ(run(disk_with_files(41), "dir /p\nxxend\n"),
-            kPrompt + file_lines(1, 20) + pause() + file_lines(21, 40) + pause() + file_lines(41, 41) +
-                trailer_text(41, 41 * 42 / 2) + kPrompt);
+  EXPECT_EQ(run(disk_with_files(41), "dir /p\nxxend\n"), kPrompt + file_lines(1, 20) + pause() + file_lines(21, 40) +
+                                                             pause() + file_lines(41, 41) +
+                                                             trailer_text(41, 41 * 42 / 2) + kPrompt);
   EXPECT_EQ(run(disk_with_files(20), "dir /p\nxend\n"),
             kPrompt + file_lines(1, 20) + pause() + trailer_text(20, 210) + kPrompt);
   EXPECT_EQ(run(disk_with_files(19), "dir /p\nend\n"), kPrompt + file_lines(1, 19) + trailer_text(19, 190) + kPrompt);
@@ -272,10 +270,9 @@ TEST(ListingDir, OnlyOneSpaceThenSlashOrDashPTurnsPagingOn) {
     bool pages;
   };
   const std::vector<Case> cases = {
-      {"dir /p", true},     {"dir /P", true},     {"dir -p", true},     {"DIR -P", true},
-      {"dir /page", true},  {"dir -pause", true}, {"dir /p *.txt", true},
-      {"dir", false},       {"dir/p", false},     {"dir  /p", false},   {"dir /w", false},
-      {"dir *.txt", false}, {"dir p", false},     {"dir\t/p", false},   {"directory /p", false},
+      {"dir /p", true},     {"dir /P", true},       {"dir -p", true}, {"DIR -P", true},   {"dir /page", true},
+      {"dir -pause", true}, {"dir /p *.txt", true}, {"dir", false},   {"dir/p", false},   {"dir  /p", false},
+      {"dir /w", false},    {"dir *.txt", false},   {"dir p", false}, {"dir\t/p", false}, {"directory /p", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -414,14 +411,13 @@ TEST_P(ListingCodeset, CdDotDotLeavesAShiftJisNameWhoseTrailByteIsABackslash) {
   const auto hyo = disk.add_dir(soft, sjis("表"));    // 0x95 0x5C
   disk.add_file(hyo, "GAME.BAS", "10 END\n");
   // Typed names reach the image in its own codeset, whatever the terminal's.
-  const std::string out = run(disk, "cd " + t("ソフト") + "\ncd " + t("表") + "\ncd ..\ncd ..\ncd " + t("ソ") +
-                                        "\ncd " + t("表") + "\ndir\n");
-  EXPECT_EQ(out, kPrompt +                                 //
-                     "A.IMG\\" + t("ソフト") + "\\>" +      //
-                     "A.IMG\\" + t("ソフト") + "\\" + t("表") + "\\>" +
-                     "A.IMG\\" + t("ソフト") + "\\>" +      //
-                     kPrompt +                             //
-                     "A.IMG\\" + t("ソフト") + "\\>" +      // entered by its prefix, named in full
+  const std::string out = run(
+      disk, "cd " + t("ソフト") + "\ncd " + t("表") + "\ncd ..\ncd ..\ncd " + t("ソ") + "\ncd " + t("表") + "\ndir\n");
+  EXPECT_EQ(out, kPrompt +                                                                                 //
+                     "A.IMG\\" + t("ソフト") + "\\>" +                                                     //
+                     "A.IMG\\" + t("ソフト") + "\\" + t("表") + "\\>" + "A.IMG\\" + t("ソフト") + "\\>" +  //
+                     kPrompt +                                                                             //
+                     "A.IMG\\" + t("ソフト") + "\\>" +  // entered by its prefix, named in full
                      "A.IMG\\" + t("ソフト") + "\\" + t("表") + "\\>" +
                      ".            <DIR>    80-00-00   00:00\n"
                      "..           <DIR>    80-00-00   00:00\n"
@@ -514,20 +510,19 @@ TEST(ListingCd, DotDotLeavesADirectoryWhateverItHolds) {
 // After every cd, `dir` lists the directory the prompt names.
 TEST(ListingCd, TheListingIsAlwaysOfTheDirectoryThePromptNames) {
   const std::map<std::string, std::string> marker = {
-      {"A.IMG\\", "README   TXT"},           {"A.IMG\\DOCS\\", "INDOCS   TXT"},
-      {"A.IMG\\DOCS\\SUB\\", "INSUB    TXT"}, {"A.IMG\\BINS\\", "INBINS   TXT"},
-      {"A.IMG\\BIN\\", "INBIN    TXT"},
+      {"A.IMG\\", "README   TXT"},       {"A.IMG\\DOCS\\", "INDOCS   TXT"}, {"A.IMG\\DOCS\\SUB\\", "INSUB    TXT"},
+      {"A.IMG\\BINS\\", "INBINS   TXT"}, {"A.IMG\\BIN\\", "INBIN    TXT"},
   };
   struct Step {
     const char* line;
     const char* label;
   };
   const std::vector<Step> steps = {
-      {"cd d", "A.IMG\\DOCS\\"},    {"cd s", "A.IMG\\DOCS\\SUB\\"}, {"cd .", "A.IMG\\DOCS\\SUB\\"},
-      {"cd ..", "A.IMG\\DOCS\\"},   {"cd .", "A.IMG\\DOCS\\"},        {"cd ..", "A.IMG\\"},
-      {"cd ..", "A.IMG\\"},          {"cd *", "A.IMG\\BINS\\"},        {"cd *", "A.IMG\\BINS\\"},
-      {"cd ..  ", "A.IMG\\"},        {"cd bin ", "A.IMG\\BIN\\"},      {"cd ?.", "A.IMG\\"},
-      {"cd b?n", "A.IMG\\BINS\\"},  {"cd ..", "A.IMG\\"},
+      {"cd d", "A.IMG\\DOCS\\"},   {"cd s", "A.IMG\\DOCS\\SUB\\"}, {"cd .", "A.IMG\\DOCS\\SUB\\"},
+      {"cd ..", "A.IMG\\DOCS\\"},  {"cd .", "A.IMG\\DOCS\\"},      {"cd ..", "A.IMG\\"},
+      {"cd ..", "A.IMG\\"},        {"cd *", "A.IMG\\BINS\\"},      {"cd *", "A.IMG\\BINS\\"},
+      {"cd ..  ", "A.IMG\\"},      {"cd bin ", "A.IMG\\BIN\\"},    {"cd ?.", "A.IMG\\"},
+      {"cd b?n", "A.IMG\\BINS\\"}, {"cd ..", "A.IMG\\"},
   };
   std::string script;
   for (const auto& step : steps) script += std::string(step.line) + "\ndir\n";
@@ -573,8 +568,7 @@ TEST(ListingCat, TheHeadingRightAlignsTheDisplayNameInTwelveColumns) {
     SCOPED_TRACE(c.name12);
     FatBuilder disk;
     disk.add_raw_entry(0, c.entry);
-    EXPECT_EQ(plain_run(disk, "cat *\nxend\n"),
-              kPrompt + heading(c.name12) + kPauseText + "\r\033[K" + kPrompt);
+    EXPECT_EQ(plain_run(disk, "cat *\nxend\n"), kPrompt + heading(c.name12) + kPauseText + "\r\033[K" + kPrompt);
   }
 }
 
@@ -623,7 +617,7 @@ TEST_P(ListingCodeset, CatShowsEveryMatchingFileInDirectoryOrder) {
   disk.add_file(0, "A.TXT", numbered(1, 17));
   disk.add_file(0, "D.TXT", "four\n");
   const std::string P = pause();
-  const std::string shown = heading("       B.TXT") + "two\nthree\n" + P +      //
+  const std::string shown = heading("       B.TXT") + "two\nthree\n" + P +   //
                             heading("       A.TXT") + numbered(1, 17) + P +  // the page is full: no pause after it
                             heading("       D.TXT") + "four\n" + P;
   EXPECT_EQ(run(disk, "cat *.txt\nxxxend\n"), kPrompt + shown + kPrompt);
@@ -691,7 +685,7 @@ TEST(ListingCat, AFragmentedChainIsFollowed) {
   FatBuilder disk;
   const std::string first(1024, '1'), second(1024, '2'), third = "333\n";
   const auto c = disk.add_file(0, "FRAG.TXT", first + second + third);  // clusters c, c+1, c+2
-  disk.add_file(0, "OTHER.TXT", "o");                                    // cluster c+3
+  disk.add_file(0, "OTHER.TXT", "o");                                   // cluster c+3
   // Relink as c -> c+2 -> c+1 and swap the data to match.
   disk.set_fat(c, static_cast<std::uint16_t>(c + 2));
   disk.set_fat(static_cast<std::uint16_t>(c + 2), static_cast<std::uint16_t>(c + 1));

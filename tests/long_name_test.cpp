@@ -48,8 +48,8 @@ constexpr SourceFile kSourceFiles[] = {
     {"Program Files/深い フォルダ/データ.bin", 3000},
 };
 constexpr const char* kSourceDirs[] = {"Program Files/深い フォルダ", "Program Files"};
-constexpr const char* kTopLevel[] = {"Long File Name.txt", "MixedCase.Doc", "SHORT.TXT", "a.b.c.txt",
-                                     "日本語の名前.txt", "ﾊﾝｶｸ.TXT", "Program Files"};
+constexpr const char* kTopLevel[] = {"Long File Name.txt", "MixedCase.Doc", "SHORT.TXT",    "a.b.c.txt",
+                                     "日本語の名前.txt",   "ﾊﾝｶｸ.TXT",      "Program Files"};
 
 // A 1440 KB FAT12 volume made by mkfs.fat and filled by mcopy from the tree
 // above (written under `dir`/src); the image's path.
@@ -102,7 +102,8 @@ TEST(LongNames, ShiftJisHostNamesAreTheCp932FormOrTheShortName) {
   // The other is under its short name, whatever mtools made of the é there.
   const auto tree = tree_of(dir + "/out");
   ASSERT_EQ(tree.size(), 2u);
-  const std::string other = tree.begin()->first == sjis("日本語の名前.txt") ? tree.rbegin()->first : tree.begin()->first;
+  const std::string other =
+      tree.begin()->first == sjis("日本語の名前.txt") ? tree.rbegin()->first : tree.begin()->first;
   EXPECT_NE(other.find('~'), std::string::npos) << other;
   EXPECT_EQ(read_all(dir + "/out/" + other), "c");
 }
@@ -112,19 +113,22 @@ TEST(LongNames, PromptCommandsTakeLongNames) {
   const std::string dir = make_temp_dir();
   const std::string img = mtools_image(dir);
   const std::string out = dir + "/copied";
-  const ProcessResult r =
-      run_brv({img},
-              "dir\n"
-              "cd Program Files\n"
-              "cd 深い*\n"
-              "dir\n"
-              "cat デ*\n"
-              "cd ..\ncd ..\n"
-              "cat long file*\n"
-              "copy 日本語* " + out + "\n"
-              "copy mixedcase.doc " + out + "\n"
-              "end\n",
-              {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
+  const ProcessResult r = run_brv({img},
+                                  "dir\n"
+                                  "cd Program Files\n"
+                                  "cd 深い*\n"
+                                  "dir\n"
+                                  "cat デ*\n"
+                                  "cd ..\ncd ..\n"
+                                  "cat long file*\n"
+                                  "copy 日本語* " +
+                                      out +
+                                      "\n"
+                                      "copy mixedcase.doc " +
+                                      out +
+                                      "\n"
+                                      "end\n",
+                                  {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
   EXPECT_EQ(r.status, 0) << r.err;
   // The 8.3 line as ever, the long name after the time.
   EXPECT_NE(r.out.find("LONGFI~1 TXT     5000 01-02-04   05:05  Long File Name.txt\n"), std::string::npos) << r.out;
@@ -147,7 +151,7 @@ TEST(LongNames, PromptCommandsTakeLongNames) {
 // One directory of hostile or unusual slots, built raw; what the walk gives.
 struct HostileRow {
   const char* what;
-  std::vector<Slot> slots;   // the root directory from its first slot
+  std::vector<Slot> slots;               // the root directory from its first slot
   std::vector<std::string> short_names;  // the entries the walk gives, dotted
   std::vector<std::u16string> long_names;
   std::vector<std::string> host_names;  // what -e writes on a UTF-8 system
@@ -191,35 +195,58 @@ std::vector<HostileRow> hostile_rows() {
   std::u16string lone_surrogate = u"bad?.txt";
   lone_surrogate[3] = 0xD800;
   Slot label = make_entry("LABEL", 0x08, 0, 0, 0, 0);
-  Slot stored_05 = file_slot("\x05" "ABC.TXT");
+  Slot stored_05 = file_slot(
+      "\x05"
+      "ABC.TXT");
 
   return {
       {"a plain run", named(u"Long Name.txt", a), {"LONG~1.TXT"}, {u"Long Name.txt"}, {"Long Name.txt"}},
       {"the longest run, 20 slots", named(longest, a), {"LONG~1.TXT"}, {longest}, {std::string(255, 'n')}},
       {"a run of 21 slots", named(too_long, a), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
       {"slots without a short entry",
-       join({long_name_slots(u"Orphan.txt", a), {Slot{}}, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
-      {"slots followed by another entry", join({long_name_slots(u"Orphan.txt", a), {b}}),
-       {"NEXT.TXT"}, {u""}, {"NEXT.TXT"}},
-      {"a checksum mismatch", join({bad_sum, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
-      {"a checksum that changes mid-run", join({sum_broken_mid_run, {a}}), {"LONG~1.TXT"}, {u""},
+       join({long_name_slots(u"Orphan.txt", a), {Slot{}}, {a}}),
+       {"LONG~1.TXT"},
+       {u""},
        {"LONG~1.TXT"}},
+      {"slots followed by another entry",
+       join({long_name_slots(u"Orphan.txt", a), {b}}),
+       {"NEXT.TXT"},
+       {u""},
+       {"NEXT.TXT"}},
+      {"a checksum mismatch", join({bad_sum, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
+      {"a checksum that changes mid-run", join({sum_broken_mid_run, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
       {"padding without the 0x0000", padded_only, {"LONG~1.TXT"}, {u"Pad.txt"}, {"Pad.txt"}},
-      {"a run broken by a deleted slot", join({{broken_run[0], deleted, broken_run[2]}, {a}}),
-       {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
+      {"a run broken by a deleted slot",
+       join({{broken_run[0], deleted, broken_run[2]}, {a}}),
+       {"LONG~1.TXT"},
+       {u""},
+       {"LONG~1.TXT"}},
       {"out-of-order numbers", join({out_of_order, {a}}), {"LONG~1.TXT"}, {u""}, {"LONG~1.TXT"}},
-      {"a run started again", join({long_name_slots(u"First try.txt", b), named(u"Second.txt", a)}),
-       {"LONG~1.TXT"}, {u"Second.txt"}, {"Second.txt"}},
+      {"a run started again",
+       join({long_name_slots(u"First try.txt", b), named(u"Second.txt", a)}),
+       {"LONG~1.TXT"},
+       {u"Second.txt"},
+       {"Second.txt"}},
       {"a '/' in the name", named(u"a/b.txt", a), {"LONG~1.TXT"}, {u"a/b.txt"}, {"LONG~1.TXT"}},
       {"control characters", named(u"\x1B[2Jx.txt", a), {"LONG~1.TXT"}, {u"\x1B[2Jx.txt"}, {"LONG~1.TXT"}},
       {"an unpaired surrogate", named(lone_surrogate, a), {"LONG~1.TXT"}, {lone_surrogate}, {"LONG~1.TXT"}},
       {"\"..\" as a long name", named(u"..", a), {"LONG~1.TXT"}, {u".."}, {"LONG~1.TXT"}},
-      {"a character beyond 16 bits", named(u"clef \U0001D11E.txt", a), {"LONG~1.TXT"},
-       {u"clef \U0001D11E.txt"}, {"clef 𝄞.txt"}},
-      {"a volume label after a run", join({named(u"Not a label", label), {a}}), {"LABEL.", "LONG~1.TXT"},
-       {u"", u""}, {"LONG~1.TXT"}},
-      {"a first byte stored as 0x05", named(u"E5 first.txt", stored_05), {"\xE5" "ABC.TXT"},
-       {u"E5 first.txt"}, {"E5 first.txt"}},
+      {"a character beyond 16 bits",
+       named(u"clef \U0001D11E.txt", a),
+       {"LONG~1.TXT"},
+       {u"clef \U0001D11E.txt"},
+       {"clef 𝄞.txt"}},
+      {"a volume label after a run",
+       join({named(u"Not a label", label), {a}}),
+       {"LABEL.", "LONG~1.TXT"},
+       {u"", u""},
+       {"LONG~1.TXT"}},
+      {"a first byte stored as 0x05",
+       named(u"E5 first.txt", stored_05),
+       {"\xE5"
+        "ABC.TXT"},
+       {u"E5 first.txt"},
+       {"E5 first.txt"}},
   };
 }
 
@@ -273,7 +300,8 @@ TEST(LongNames, HostileSlotsGiveTheShortOrTheLongNameAsTheRuleSays) {
 
     const std::string dir = make_temp_dir();
     write_file(dir + "/x.img", bytes);
-    const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
+    const ProcessResult r =
+        run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(host_names_of(dir + "/out"), row.host_names);
     // Nothing is written outside the destination.
@@ -286,7 +314,8 @@ TEST(LongNames, ALongNameThatIsAnotherEntrysHostNameIsNotWrittenTwice) {
   const Slot other = file_slot("FOO~1.TXT");
   const std::string dir = make_temp_dir();
   write_file(dir + "/x.img", root_with(join({{plain}, named(u"FOO.TXT", other)})));
-  const ProcessResult r = run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
+  const ProcessResult r =
+      run_brv({"-e" + dir + "/out", dir + "/x.img"}, "", {"LC_ALL=C.UTF-8", "LANGUAGE=ja_JP.UTF-8", "TZ=UTC"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("has the same name as an entry before it; not copied."), std::string::npos) << r.out;
   EXPECT_EQ(host_names_of(dir + "/out"), (std::vector<std::string>{"FOO.TXT"}));

@@ -137,7 +137,11 @@ TEST(MatchPattern, TrailBytesNeverFold) {
       {sjis("ピ.TXT"), sjis("ピ.txt"), true, "the letters after a two-byte character stand alone and fold"},
       {sjis("ピ.txt"), sjis("ピ.TXT"), true, ""},
       {me + "a", me + "A", true, "0x81 is メ's trail byte, not a lead: the 'a' after it stands alone"},
-      {"\x83\x61" "a", "\x83\x61" "A", true, "a lead, a trail byte 'a', then a lone 'a' that folds"},
+      {"\x83\x61"
+       "a",
+       "\x83\x61"
+       "A",
+       true, "a lead, a trail byte 'a', then a lone 'a' that folds"},
       {me + "a", "??A", true, "'?' takes 0x83 and 0x81 and keeps count: the 'a' stands alone"},
       {sjis("フ"), "?t", false, "'?' takes the lead; the name's 0x74 is a trail byte, the pattern's 't' is not"},
       {sjis("フ"), "?T", false, ""},

@@ -48,7 +48,9 @@ void sector_size_0(Bytes& b) { b[11] = b[12] = 0; }
 void sector_size_8192(Bytes& b) { b[11] = 0, b[12] = 0x20; }
 void sector_size_256(Bytes& b) { b[11] = 0, b[12] = 0x01; }
 void sector_size_1000(Bytes& b) { b[11] = 0xE8, b[12] = 0x03; }
-void sector_size_1000_and_ff(Bytes& b) { sector_size_1000(b), std::fill(b.begin() + 13, b.begin() + 24, std::uint8_t{0xFF}); }
+void sector_size_1000_and_ff(Bytes& b) {
+  sector_size_1000(b), std::fill(b.begin() + 13, b.begin() + 24, std::uint8_t{0xFF});
+}
 void cluster_0(Bytes& b) { b[13] = 0; }
 void cluster_3(Bytes& b) { b[13] = 3; }
 void reserved_0(Bytes& b) { b[14] = b[15] = 0; }
@@ -57,8 +59,8 @@ void root_0(Bytes& b) { b[17] = b[18] = 0; }
 void fat_size_0(Bytes& b) { b[22] = b[23] = 0; }
 void no_block_media_f8(Bytes& b) { no_block(b), b[1024] = 0xF8; }
 void no_block_one_byte_more(Bytes& b) { no_block(b), b.push_back(0); }
-void no_block_to_data(Bytes& b) { no_block(b), b.resize(11264); }          // FATs and root whole
-void no_block_short_of_data(Bytes& b) { no_block(b), b.resize(11263); }    // the root's last byte gone
+void no_block_to_data(Bytes& b) { no_block(b), b.resize(11264); }        // FATs and root whole
+void no_block_short_of_data(Bytes& b) { no_block(b), b.resize(11263); }  // the root's last byte gone
 void no_block_half(Bytes& b) { no_block(b), b.resize(b.size() / 2); }
 void no_block_2hd_media_too(Bytes& b) { no_block(b), b[1024] = 0xFE; }  // where a 2HD disk's FAT starts
 
@@ -96,7 +98,8 @@ TEST(NoParameterBlock, StandardGeometryBySizeAndFirstFatByte) {
       {"2HD, boot sector of 0xFF", disk_with_readme(hd, all_ff), k2hdRead, true, "hello"},
       {"2HD, sector size 0", disk_with_readme(hd, sector_size_0), k2hdRead, true, "hello"},
       {"2HD, sector size 8192", disk_with_readme(hd, sector_size_8192), k2hdRead, true, "hello"},
-      {"2HD, sector size 1000 and fields of 0xFF", disk_with_readme(hd, sector_size_1000_and_ff), k2hdRead, true, "hello"},
+      {"2HD, sector size 1000 and fields of 0xFF", disk_with_readme(hd, sector_size_1000_and_ff), k2hdRead, true,
+       "hello"},
       {"2HD, 0 sectors per cluster", disk_with_readme(hd, cluster_0), k2hdRead, true, "hello"},
       {"2HD, 3 sectors per cluster", disk_with_readme(hd, cluster_3), k2hdRead, true, "hello"},
       {"2HD, 0 reserved", disk_with_readme(hd, reserved_0), k2hdRead, true, "hello"},

@@ -70,10 +70,9 @@ TEST(Options, DiskChosenByP) {
     std::size_t volume;
   };
   const Row rows[] = {
-      {{"A.D88"}, 0},           {{"-p2", "A.D88"}, 2},   {{"-P1", "A.D88"}, 1},
-      {{"-p3", "-p1", "A"}, 1}, {{"-p", "A"}, 0},        {{"-p0", "A"}, 0},
-      {{"-px", "A"}, 0},        {{"-p2x", "A"}, 0},      {{"-p-1", "A"}, 0},
-      {{"-p12", "A"}, 12},      {{"-p9999999", "A"}, 0},
+      {{"A.D88"}, 0},     {{"-p2", "A.D88"}, 2}, {{"-P1", "A.D88"}, 1},   {{"-p3", "-p1", "A"}, 1},
+      {{"-p", "A"}, 0},   {{"-p0", "A"}, 0},     {{"-px", "A"}, 0},       {{"-p2x", "A"}, 0},
+      {{"-p-1", "A"}, 0}, {{"-p12", "A"}, 12},   {{"-p9999999", "A"}, 0},
   };
   for (const auto& row : rows) {
     std::vector<std::string> args{"brv"};
@@ -105,8 +104,8 @@ TEST(ExitStatus, AfterTheLastImage) {
   for (const auto& row : rows) {
     const RunRecord record{row.missing, row.had_failure, row.copies_reported};
     EXPECT_EQ(status_after_images(row.extract, record), row.status)
-        << "extract " << row.extract << ", missing " << row.missing << ", failure " << row.had_failure
-        << ", reported " << row.copies_reported;
+        << "extract " << row.extract << ", missing " << row.missing << ", failure " << row.had_failure << ", reported "
+        << row.copies_reported;
   }
 }
 

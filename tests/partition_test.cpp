@@ -95,7 +95,7 @@ TEST(Pc98Partitions, EntriesOf512And256ByteSectors) {
     parts[0].first_cylinder = 1;
     parts[0].cylinders = 2;
     parts[0].name = "\x82\x6c\x82\x72-DOS 6.20";  // "ＭＳ-DOS 6.20"
-    parts[0].sid = 0xA1;                            // active FAT16 ≥ 32 MB
+    parts[0].sid = 0xA1;                          // active FAT16 ≥ 32 MB
     parts[1].bytes = fat_volume(cyl, ss, "last");
     parts[1].first_cylinder = 3;
     parts[1].slot = row.last_slot;
@@ -141,13 +141,20 @@ TEST(Pc98Partitions, SystemsAndFlagsOfEachEntry) {
     bool fat, active, bootable;
   };
   const Row rows[] = {
-      {0xA0, 0xA1, "FAT16", true, true, true},    {0x20, 0x21, "FAT16", true, false, false},
-      {0x20, 0x91, "FAT16", true, true, false},   {0x20, 0xE1, "FAT32", true, true, false},
-      {0x21, 0x81, "FAT12", true, true, false},   {0x20, 0xB1, "NTFS", false, true, false},
-      {0x14, 0xC4, "BSD", false, true, false},    {0x84, 0x84, "PC-UX", false, true, true},
-      {0x06, 0x86, "N88-BASIC", false, true, false}, {0x10, 0x00, "N88-BASIC", false, false, false},
-      {0x40, 0x80, "Minix", false, true, false},  {0xA0, 0xE2, "Linux", false, true, true},
-      {0x20, 0xC8, "Windows NT set", false, true, false}, {0x20, 0xFF, "type 0x7F", false, true, false},
+      {0xA0, 0xA1, "FAT16", true, true, true},
+      {0x20, 0x21, "FAT16", true, false, false},
+      {0x20, 0x91, "FAT16", true, true, false},
+      {0x20, 0xE1, "FAT32", true, true, false},
+      {0x21, 0x81, "FAT12", true, true, false},
+      {0x20, 0xB1, "NTFS", false, true, false},
+      {0x14, 0xC4, "BSD", false, true, false},
+      {0x84, 0x84, "PC-UX", false, true, true},
+      {0x06, 0x86, "N88-BASIC", false, true, false},
+      {0x10, 0x00, "N88-BASIC", false, false, false},
+      {0x40, 0x80, "Minix", false, true, false},
+      {0xA0, 0xE2, "Linux", false, true, true},
+      {0x20, 0xC8, "Windows NT set", false, true, false},
+      {0x20, 0xFF, "type 0x7F", false, true, false},
   };
   std::vector<Pc98Partition> parts;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -355,9 +362,9 @@ TEST(MbrPartitions, PrimariesThenLogicals) {
     const char* type;
     bool fat, active;
   };
-  const Want want[] = {{63, 200, "FAT16", true, true}, {263, 100, "Linux", false, false},
+  const Want want[] = {{63, 200, "FAT16", true, true},       {263, 100, "Linux", false, false},
                        {399, 421, "extended", false, false}, {400, 150, "FAT12", true, false},
-                       {600, 50, "FAT32", true, false}, {700, 120, "NTFS", false, false}};
+                       {600, 50, "FAT32", true, false},      {700, 120, "NTFS", false, false}};
   ASSERT_EQ(found.volumes.size(), std::size(want));
   for (std::size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
@@ -439,8 +446,12 @@ std::vector<Hostile> hostile_rows() {
   const auto pc98_row = [&](const char* what, const std::function<void(Pc98Entry&)>& change) {
     rows.push_back({what, pc98_with(change), DiskKind::hard_disk, l, PartitionScheme::none, {0}});
   };
-  rows.push_back({"the two good entries", pc98_with([](Pc98Entry&) {}), DiskKind::hard_disk, l,
-                  PartitionScheme::pc98, {136, 408}});
+  rows.push_back({"the two good entries",
+                  pc98_with([](Pc98Entry&) {}),
+                  DiskKind::hard_disk,
+                  l,
+                  PartitionScheme::pc98,
+                  {136, 408}});
   pc98_row("entries that overlap", [](Pc98Entry& e) { e.start.cylinder = 1; });
   pc98_row("an entry that overlaps the next one's first sector", [](Pc98Entry& e) { e.start = {0, 0, 0}; });
   pc98_row("a start past the disk's end", [](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 40; });
@@ -456,15 +467,19 @@ std::vector<Hostile> hostile_rows() {
     Bytes cut = pc98_disk(l, {Pc98Partition{}});
     cut.resize(600);
     rows.push_back({"a table sector the file holds in part", cut, DiskKind::hard_disk, l, PartitionScheme::none, {0}});
-    rows.push_back({"a table on a floppy", pc98_disk(l, {Pc98Partition{}}), DiskKind::floppy, l,
-                    PartitionScheme::none, {0}});
+    rows.push_back(
+        {"a table on a floppy", pc98_disk(l, {Pc98Partition{}}), DiskKind::floppy, l, PartitionScheme::none, {0}});
   }
   {
     Bytes fat = fat_volume(816, 512, "fat at 0");
     const Bytes table = pc98_with([](Pc98Entry&) {});
     std::copy(table.begin() + 512, table.begin() + 1024, fat.begin() + 512);
-    rows.push_back({"a FAT boot sector in sector 0 with a table in sector 1", fat, DiskKind::hard_disk, l,
-                    PartitionScheme::none, {0}});
+    rows.push_back({"a FAT boot sector in sector 0 with a table in sector 1",
+                    fat,
+                    DiskKind::hard_disk,
+                    l,
+                    PartitionScheme::none,
+                    {0}});
   }
 
   const auto mbr_row = [&](const char* what, const MbrDisk& d, PartitionScheme scheme,

@@ -1,8 +1,8 @@
 // The real binary on a pseudo-terminal: a pause takes one whole key however
 // many bytes it sends, the next line is read as typed, and a signal ends a
 // wait for a key or a line.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -281,12 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ArrowDownInApplicationMode", kUtf8, "\033OB", false},
                       KeyCase{"ArrowDownInApplicationModeWithTheNextLine", kUtf8, "\033OB", true},
                       KeyCase{"CtrlRightWithParameters", kUtf8, "\033[1;5C", true},
-                      KeyCase{"F5", kUtf8, "\033[15~", true},
-                      KeyCase{"LoneEsc", kUtf8, "\033", false},
-                      KeyCase{"AltX", kUtf8, "\033x", true},
-                      KeyCase{"AltArrowUp", kUtf8, "\033\033[A", true},
-                      KeyCase{"HiraganaA", kUtf8, "あ", false},
-                      KeyCase{"HiraganaAWithTheNextLine", kUtf8, "あ", true},
+                      KeyCase{"F5", kUtf8, "\033[15~", true}, KeyCase{"LoneEsc", kUtf8, "\033", false},
+                      KeyCase{"AltX", kUtf8, "\033x", true}, KeyCase{"AltArrowUp", kUtf8, "\033\033[A", true},
+                      KeyCase{"HiraganaA", kUtf8, "あ", false}, KeyCase{"HiraganaAWithTheNextLine", kUtf8, "あ", true},
                       KeyCase{"FourByteCharacter", kUtf8, "\xF0\x9F\x98\x80", true},
                       KeyCase{"PlainLetter", kUtf8, "x", true},
                       KeyCase{"ShiftJisHiraganaA", kShiftJis, "\x82\xA0", false},
@@ -300,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
 // go as stored.
 TEST(PtyNames, ControlBytesOfNamesNeverReachTheTerminal) {
   FatBuilder disk;
-  const std::string clear = "\x1B[2J";       // clears the screen
-  const std::string title = "\x1B]0;\x07";   // retitles the window
+  const std::string clear = "\x1B[2J";      // clears the screen
+  const std::string title = "\x1B]0;\x07";  // retitles the window
   const std::uint16_t sub = disk.add_dir(0, "\x1B[H");
   disk.add_file(sub, "IN.TXT", "in");
   disk.add_raw_entry(0, make_entry(clear + ".TXT", 0x20, 0, 0, 0, 0));
@@ -395,14 +392,13 @@ TEST_P(TabCompletion, CompletesTheWordAndTheLineRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, TabCompletion,
-    ::testing::Values(
-        CompletionCase{"HalfWidthKatakanaDirectory", "cd ｶ\t\n", "A.IMG\\ｶﾅ\\>", ""},
-        CompletionCase{"KanjiDirectory", "cd 漢\t\n", "A.IMG\\漢字\\>", ""},
-        // Lower case typed, the stored name put in: only the directory, not DOCS.TXT.
-        CompletionCase{"DirectoryOnlyAfterCd", "cd do\t\n", "A.IMG\\DOCS\\>", ""},
-        CompletionCase{"CommandWord", "he\t\n", "------- Commands -------", ""},
-        CompletionCase{"FileAfterCopyThenHostDirectory", "copy docs.t\tout\t\n", "\"DOCS.TXT\"",
-                       "outdir/DOCS.TXT"}),
+    ::testing::Values(CompletionCase{"HalfWidthKatakanaDirectory", "cd ｶ\t\n", "A.IMG\\ｶﾅ\\>", ""},
+                      CompletionCase{"KanjiDirectory", "cd 漢\t\n", "A.IMG\\漢字\\>", ""},
+                      // Lower case typed, the stored name put in: only the directory, not DOCS.TXT.
+                      CompletionCase{"DirectoryOnlyAfterCd", "cd do\t\n", "A.IMG\\DOCS\\>", ""},
+                      CompletionCase{"CommandWord", "he\t\n", "------- Commands -------", ""},
+                      CompletionCase{"FileAfterCopyThenHostDirectory", "copy docs.t\tout\t\n", "\"DOCS.TXT\"",
+                                     "outdir/DOCS.TXT"}),
     [](const ::testing::TestParamInfo<CompletionCase>& row) { return std::string(row.param.name); });
 
 TEST(PtyEditing, SeveralWordsAreListedAndCtrlCGivesAFreshPrompt) {
@@ -497,11 +493,12 @@ TEST_P(CtrlCAtAPause, StopsTheCommandAndTheSessionGoesOn) {
   end_session(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CtrlCAtAPause,
-    ::testing::Values(PauseStopCase{"CatPage", "cat LONG.TXT\n", "line 21"},
-                      PauseStopCase{"CatEndOfAFileOfSeveral", "cat *.TXT\n", "LONG.TXT"}),
-    [](const ::testing::TestParamInfo<PauseStopCase>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, CtrlCAtAPause,
+                         ::testing::Values(PauseStopCase{"CatPage", "cat LONG.TXT\n", "line 21"},
+                                           PauseStopCase{"CatEndOfAFileOfSeveral", "cat *.TXT\n", "LONG.TXT"}),
+                         [](const ::testing::TestParamInfo<PauseStopCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // A dir /p with more than 20 entries, for its pause.
 TEST(PtyEditing, CtrlCInADirPageStopsTheListing) {

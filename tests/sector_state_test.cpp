@@ -78,10 +78,14 @@ TEST(SectorStates, ExtractionSaysWhatTheImageLacks) {
       {"missing", {{2, SectorState::missing}}, " damaged: part of the file is not in the image\n", true},
       {"read error", {{2, SectorState::error}}, " damaged: part of the file was stored with read errors\n", true},
       {"deleted mark", {{2, SectorState::deleted}}, "\n", false},
-      {"a read error, then a missing sector", {{1, SectorState::error}, {3, SectorState::missing}},
-       " damaged: part of the file is not in the image\n", true},
-      {"a missing sector, then a read error", {{1, SectorState::missing}, {3, SectorState::error}},
-       " damaged: part of the file is not in the image\n", true},
+      {"a read error, then a missing sector",
+       {{1, SectorState::error}, {3, SectorState::missing}},
+       " damaged: part of the file is not in the image\n",
+       true},
+      {"a missing sector, then a read error",
+       {{1, SectorState::missing}, {3, SectorState::error}},
+       " damaged: part of the file is not in the image\n",
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "shell/run_image.h"
-#include "tests/support/fat_builder.h"
 #include "tests/support/expected_texts.h"
+#include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 
 namespace brv::testing {
 namespace {
-
-
 
 constexpr const char* kNoImage = "Please open file\n\n";
 
@@ -134,7 +132,8 @@ TEST(PromptShiftJis, ProgramTextsArriveAsTheirCodePage932Bytes) {
       "\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2...\r\033[K";
   // Half-width katakana stay single bytes; the ideographic space is 0x81 0x40.
   const std::string host_line =
-      "\n. \xbc\xaa\xd9\xba\xcf\xdd\xc4\xde    \x83\x56\x83\x46\x83\x8b\x82\xcc\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcc\x8e\xc0\x8d\x73\n";
+      "\n. \xbc\xaa\xd9\xba\xcf\xdd\xc4\xde    "
+      "\x83\x56\x83\x46\x83\x8b\x82\xcc\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcc\x8e\xc0\x8d\x73\n";
   const std::string option_line =
       "\n\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40  \x81\x40p\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93";
   EXPECT_NE(out.find(report_help), std::string::npos);
@@ -165,7 +164,10 @@ TEST(PromptDispatch, EachTypedLineRunsTheFirstMatchingCommandOrNothing) {
       {"END folds", "END\nhelp\n", P, {}, RunOutcome::ended},
       {"end with a trailing space is ignored", "end \nhelp\n", P + P + kHelpText + "\n" + P, {}, RunOutcome::ended},
       {"empty line", "\n", P + P, {}, RunOutcome::ended},
-      {"unknown words", "help me\nclosed\nends\nopen X.IMG\n dir\nhelpx\n", P + P + P + P + P + P + P, {},
+      {"unknown words",
+       "help me\nclosed\nends\nopen X.IMG\n dir\nhelpx\n",
+       P + P + P + P + P + P + P,
+       {},
        RunOutcome::ended},
       {"command words without their space", "cd\ncat\ntype\ncopy\n", P + P + P + P + P, {}, RunOutcome::ended},
       {"dir", "dir\n", P + kReadmeListing + P, {}, RunOutcome::ended},
@@ -226,9 +228,8 @@ TEST(PromptWithoutImage, ImageCommandsSayPleaseOpenFileAndNothingElse) {
   ShellRig rig;
   rig.in.person_at_keys = true;  // pauses wait for a key
   const std::string P = kNoFilePrompt;
-  const std::vector<std::string> image_commands = {"dir",      "dir /p", "directory", "cd ",     "cd bin",
-                                                   "cd ..",    "cat x",  "cat ",      "type *.*", "type ",
-                                                   "copy x",   "copy * out"};
+  const std::vector<std::string> image_commands = {"dir",   "dir /p", "directory", "cd ",   "cd bin", "cd ..",
+                                                   "cat x", "cat ",   "type *.*",  "type ", "copy x", "copy * out"};
   std::string script;
   std::string expected = "can't open A.IMG\n" + P;
   for (const auto& line : image_commands) {
@@ -258,10 +259,10 @@ TEST_P(PromptCodeset, OpenThatFailsLeavesNoFileAndTheNextOpenSucceeds) {
   rig.host.images["B.IMG"] = disk_with_notes();
   const Transcript r = run_script(rig, "A.IMG", "open\nNOPE.IMG\ndir\nopen\nB.IMG\ndir\nend\n");
   const std::string hint = t(kOpenHint) + "\n";
-  EXPECT_EQ(r.out, t(kReport2hd) + kPromptA +                                  //
+  EXPECT_EQ(r.out, t(kReport2hd) + kPromptA +                                           //
                        hint + "File name:" + "can't open NOPE.IMG\n" + kNoFilePrompt +  //
-                       kNoImage + kNoFilePrompt +                              //
-                       hint + "File name:" + t(kReport2hd) + kPromptB +        //
+                       kNoImage + kNoFilePrompt +                                       //
+                       hint + "File name:" + t(kReport2hd) + kPromptB +                 //
                        t(kNotesListing) + kPromptB);
   EXPECT_EQ(r.outcome, RunOutcome::ended);
   EXPECT_TRUE(rig.host.commands.empty());
@@ -276,8 +277,8 @@ TEST_P(PromptCodeset, OpenChooserListsHostFilesAndAsksAgainWithoutRepeatingTheHi
   rig.host.listings["*.DCU"] = {"X.DCU"};
   const Transcript r = run_script(rig, "A.IMG", "open\n?\n?*.DCU\nB.IMG\nend\n");
   EXPECT_EQ(r.out, t(kReport2hd) + kPromptA + t(kOpenHint) + "\n" +  //
-                       "File name:" + "A.IMG  B.IMG  SUB/\n" +        //
-                       "File name:" + "X.DCU\n" +                     //
+                       "File name:" + "A.IMG  B.IMG  SUB/\n" +       //
+                       "File name:" + "X.DCU\n" +                    //
                        "File name:" + t(kReport2hd) + kPromptB);
   EXPECT_EQ(rig.host.listed_patterns, (std::vector<std::string>{"*", "*.DCU"}));
   // The chooser lists natively: nothing reaches the command interpreter.
@@ -291,8 +292,8 @@ TEST(PromptOpen, ChooserPatternAndAnswerReachTheHostAsTyped) {
   rig.host.listings["ディ*"] = {"ディスク.IMG"};
   const Transcript r = run_script(rig, "A.IMG", "open\n?ディ*\nディスク.IMG\ndir\n");
   EXPECT_EQ(rig.host.listed_patterns, (std::vector<std::string>{"ディ*"}));
-  EXPECT_EQ(r.out, kReport2hd + kPromptA + kOpenHint + "\n" + "File name:" + "ディスク.IMG\n" + "File name:" +
-                       kReport2hd + "ディスク.IMG\\>" + kNotesListing + "ディスク.IMG\\>");
+  EXPECT_EQ(r.out, kReport2hd + kPromptA + kOpenHint + "\n" + "File name:" + "ディスク.IMG\n" +
+                       "File name:" + kReport2hd + "ディスク.IMG\\>" + kNotesListing + "ディスク.IMG\\>");
 }
 
 // An empty answer gives up: the image that was open stays open, at the
@@ -304,8 +305,8 @@ TEST(PromptOpen, AnEmptyAnswerKeepsTheImageThatWasOpen) {
   disk.add_file(sub, "IN.TXT", "in");
   rig.host.images["A.IMG"] = disk.image();
   const Transcript r = run_script(rig, "A.IMG", "cd SUB\nopen\n\ncd ..\n");
-  EXPECT_EQ(r.out, kReport2hd + kPromptA + "A.IMG\\SUB\\>" + kOpenHint + "\n" + "File name:" + "A.IMG\\SUB\\>" +
-                       kPromptA);
+  EXPECT_EQ(r.out,
+            kReport2hd + kPromptA + "A.IMG\\SUB\\>" + kOpenHint + "\n" + "File name:" + "A.IMG\\SUB\\>" + kPromptA);
 }
 
 TEST(PromptOpen, TheNewImageStartsAtItsRoot) {
@@ -317,8 +318,8 @@ TEST(PromptOpen, TheNewImageStartsAtItsRoot) {
   rig.host.images["A.IMG"] = a.image();
   rig.host.images["B.IMG"] = disk_with_notes();
   const Transcript r = run_script(rig, "A.IMG", "cd sub\nopen\nB.IMG\ndir\ncd ..\n");
-  EXPECT_EQ(r.out, kReport2hd + kPromptA + "A.IMG\\SUB\\>" + kOpenHint + "\n" + "File name:" + kReport2hd +
-                       kPromptB + kNotesListing + kPromptB + kPromptB);
+  EXPECT_EQ(r.out, kReport2hd + kPromptA + "A.IMG\\SUB\\>" + kOpenHint + "\n" + "File name:" + kReport2hd + kPromptB +
+                       kNotesListing + kPromptB + kPromptB);
 }
 
 TEST(PromptOpen, TheEndOfInputAtTheChooserEndsTheRun) {
@@ -359,23 +360,17 @@ class HomeIs {
 TEST(PromptHome, ATildeCopyDestinationIsUnderHomeAndTheDashEDestinationIsNot) {
   struct Row {
     const char* home;
-    bool extract;       // the text is the -e destination, not typed after copy
+    bool extract;  // the text is the -e destination, not typed after copy
     std::string text;
     std::string copied;  // where README.TXT went
   };
   const Row rows[] = {
-      {"/h/me", false, "~", "/h/me/README.TXT"},
-      {"/h/me", false, "~/", "/h/me/README.TXT"},
-      {"/h/me", false, "~/out", "/h/me/out/README.TXT"},
-      {"/h/me", false, "~/out/~", "/h/me/out/~/README.TXT"},
-      {"/h/me", false, "~me/out", "~me/out/README.TXT"},
-      {"/h/me", false, "a/~", "a/~/README.TXT"},
-      {"/h/me", false, "~~", "~~/README.TXT"},
-      {"/h/me", false, "./~", "./~/README.TXT"},
-      {nullptr, false, "~/out", "~/out/README.TXT"},
-      {"", false, "~", "~/README.TXT"},
-      {"/h/me", true, "~/out", "~/out/README.TXT"},
-      {"/h/me", true, "~", "~/README.TXT"},
+      {"/h/me", false, "~", "/h/me/README.TXT"},         {"/h/me", false, "~/", "/h/me/README.TXT"},
+      {"/h/me", false, "~/out", "/h/me/out/README.TXT"}, {"/h/me", false, "~/out/~", "/h/me/out/~/README.TXT"},
+      {"/h/me", false, "~me/out", "~me/out/README.TXT"}, {"/h/me", false, "a/~", "a/~/README.TXT"},
+      {"/h/me", false, "~~", "~~/README.TXT"},           {"/h/me", false, "./~", "./~/README.TXT"},
+      {nullptr, false, "~/out", "~/out/README.TXT"},     {"", false, "~", "~/README.TXT"},
+      {"/h/me", true, "~/out", "~/out/README.TXT"},      {"/h/me", true, "~", "~/README.TXT"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.home ? row.home : "(unset)") + (row.extract ? " -e" : " copy ") + row.text);

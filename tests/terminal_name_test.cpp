@@ -27,12 +27,21 @@ TEST(TerminalName, ControlBytesOfANameShowAsQuestionMarks) {
       {"plain", "README.TXT", "README.TXT", "README.TXT"},
       {"window title", "\x1B]0;X\x07.TXT", "?]0;X?.TXT", "?]0;X?.TXT"},
       {"clear screen", "\x1B[2J", "?[2J", "?[2J"},
-      {"CR, BS, DEL, NUL", std::string("A\rB\bC\x7F" "D\0E", 9), "A?B?C?D?E", "A?B?C?D?E"},
+      {"CR, BS, DEL, NUL",
+       std::string("A\rB\bC\x7F"
+                   "D\0E",
+                   9),
+       "A?B?C?D?E", "A?B?C?D?E"},
       {"Shift-JIS kept whole", sjis("ソフト"), "ソフト", sjis("ソフト")},
       {"half-width katakana", "\xB1\xB2", "ｱｲ", "\xB1\xB2"},
       // A lone lead byte 0x81-0x9F passes as a raw byte, which a UTF-8
       // terminal may take as a C1 control.
-      {"lone lead byte", "\x85" "A", "?A", "\x85" "A"},
+      {"lone lead byte",
+       "\x85"
+       "A",
+       "?A",
+       "\x85"
+       "A"},
       {"lone lead byte at the end", "A\x9B", "A?", "A\x9B"},
   };
   for (const auto& row : rows) {
@@ -63,10 +72,14 @@ TEST(TerminalName, ControlBytesOfANameShowAsQuestionMarks) {
 }
 
 TEST(TerminalName, C1ControlsOfUtf8TextShowAsQuestionMarks) {
-  EXPECT_EQ(terminal_safe_utf8("a\xC2\x9B" "b"), "a?b");    // U+009B, CSI
-  EXPECT_EQ(terminal_safe_utf8("a\x9B" "b"), "a?b");        // a stray byte
+  EXPECT_EQ(terminal_safe_utf8("a\xC2\x9B"
+                               "b"),
+            "a?b");  // U+009B, CSI
+  EXPECT_EQ(terminal_safe_utf8("a\x9B"
+                               "b"),
+            "a?b");  // a stray byte
   EXPECT_EQ(terminal_safe_utf8("\xC2\xA0\xE6\x97\xA5"), "\xC2\xA0\xE6\x97\xA5");
-  EXPECT_EQ(terminal_safe_utf8("\xE6\x97"), "\xE6?");       // a cut sequence leaves a stray byte
+  EXPECT_EQ(terminal_safe_utf8("\xE6\x97"), "\xE6?");  // a cut sequence leaves a stray byte
   EXPECT_EQ(terminal_safe_cp932("\x1B\x83\x5C"), "?\x83\x5C");
 }
 

@@ -24,9 +24,7 @@ struct Row {
 };
 
 // A program text or stored name as the terminal receives it.
-std::string shown(bool sjis_terminal, std::string_view utf8) {
-  return sjis_terminal ? sjis(utf8) : std::string(utf8);
-}
+std::string shown(bool sjis_terminal, std::string_view utf8) { return sjis_terminal ? sjis(utf8) : std::string(utf8); }
 
 std::string after_report(ShellRig& rig, const std::vector<std::uint8_t>& image, const std::string& script) {
   rig.host.images["A.IMG"] = image;
@@ -99,11 +97,10 @@ TEST(TrailBytes, CatShowsOnlyTheFileTyped) {
       const std::string pauses = row.chosen.empty() ? "" : "x";
       const std::string out =
           after_report(rig, disk_of_files(row).image(), "cat " + shown(sjis_terminal, row.typed) + "\n" + pauses);
-      const std::string file =
-          row.chosen.empty() ? ""
-                             : heading(shown(sjis_terminal, row.chosen), sjis(row.chosen).size()) +
-                                   shown(sjis_terminal, "in " + row.chosen + "\n") +
-                                   shown(sjis_terminal, kPauseText) + "\r\033[K";
+      const std::string file = row.chosen.empty() ? ""
+                                                  : heading(shown(sjis_terminal, row.chosen), sjis(row.chosen).size()) +
+                                                        shown(sjis_terminal, "in " + row.chosen + "\n") +
+                                                        shown(sjis_terminal, kPauseText) + "\r\033[K";
       EXPECT_EQ(out, kPrompt + file + kPrompt);
     }
   }

@@ -106,7 +106,9 @@ std::string contents(std::size_t n) { return "volume " + std::to_string(n + 1); 
 
 // Three disks in one D88 file.
 ThreeVolumes three_disk_d88() {
-  ThreeVolumes t{"a D88 file of three disks", "GAME.D88", {},
+  ThreeVolumes t{"a D88 file of three disks",
+                 "GAME.D88",
+                 {},
                  {"Disk 1 of 3: DISK A\n", "Disk 2 of 3: DISK B\n", "Disk 3 of 3: DISK C\n"}};
   for (std::size_t n = 0; n < 3; ++n) {
     FatBuilder disk;
@@ -121,7 +123,9 @@ ThreeVolumes three_disk_d88() {
 
 // Three FAT12 partitions of two cylinders each behind a PC-98 table, in an HDI.
 ThreeVolumes three_partition_hdi() {
-  ThreeVolumes t{"an HDI of three FAT partitions", "DISK.HDI", {},
+  ThreeVolumes t{"an HDI of three FAT partitions",
+                 "DISK.HDI",
+                 {},
                  {"Volume 1 of 3: ONE\n", "Volume 2 of 3: TWO\n", "Volume 3 of 3: THREE\n"}};
   const DiskLayout layout{0, 8, 17, 512};
   std::vector<Pc98Partition> parts(3);
@@ -159,8 +163,8 @@ TEST(OpenedImageFile, ListsEveryVolumeOfEveryDiskWithItsPlace) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.image.what);
-    Result<OpenedImage> opened = open_image_file(std::make_shared<MemoryImageFile>(row.image.bytes), row.image.path,
-                                                 {}, [](const Volume& v) { return holds_boot_sector(v); });
+    Result<OpenedImage> opened = open_image_file(std::make_shared<MemoryImageFile>(row.image.bytes), row.image.path, {},
+                                                 [](const Volume& v) { return holds_boot_sector(v); });
     ASSERT_TRUE(opened.ok());
     ASSERT_NE(opened->format, nullptr);
     EXPECT_EQ(opened->format->name, row.format);

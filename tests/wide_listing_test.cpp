@@ -56,16 +56,20 @@ TEST_P(WideListing, WideNamesLineUpInColumnsOfTheWidestPlusTwo) {
   const Case cases[] = {
       {80, "ディスク.IMG  A.IMG         ｱｲｳ.TXT       日本語        B\n"},
       {70, "ディスク.IMG  A.IMG         ｱｲｳ.TXT       日本語        B\n"},
-      {69, "ディスク.IMG  A.IMG         ｱｲｳ.TXT       日本語\n"
-           "B\n"},
-      {42, "ディスク.IMG  A.IMG         ｱｲｳ.TXT\n"
-           "日本語        B\n"},
-      {41, "ディスク.IMG  A.IMG\n"
-           "ｱｲｳ.TXT       日本語\n"
-           "B\n"},
-      {28, "ディスク.IMG  A.IMG\n"
-           "ｱｲｳ.TXT       日本語\n"
-           "B\n"},
+      {69,
+       "ディスク.IMG  A.IMG         ｱｲｳ.TXT       日本語\n"
+       "B\n"},
+      {42,
+       "ディスク.IMG  A.IMG         ｱｲｳ.TXT\n"
+       "日本語        B\n"},
+      {41,
+       "ディスク.IMG  A.IMG\n"
+       "ｱｲｳ.TXT       日本語\n"
+       "B\n"},
+      {28,
+       "ディスク.IMG  A.IMG\n"
+       "ｱｲｳ.TXT       日本語\n"
+       "B\n"},
       {27, "ディスク.IMG\nA.IMG\nｱｲｳ.TXT\n日本語\nB\n"},
       {8, "ディスク.IMG\nA.IMG\nｱｲｳ.TXT\n日本語\nB\n"},
       {0, "ディスク.IMG\nA.IMG\nｱｲｳ.TXT\n日本語\nB\n"},
@@ -76,9 +80,7 @@ TEST_P(WideListing, WideNamesLineUpInColumnsOfTheWidestPlusTwo) {
   }
 }
 
-TEST_P(WideListing, NoMatchingNamePrintsNothing) {
-  EXPECT_EQ(list({}, 80, "x\n").out, "");
-}
+TEST_P(WideListing, NoMatchingNamePrintsNothing) { EXPECT_EQ(list({}, 80, "x\n").out, ""); }
 
 // F001, F002, …: `count` names, each four columns wide.
 std::vector<std::string> numbered_names(int count) {

@@ -90,8 +90,7 @@ TEST(WriteOut, TheImageItselfIsNeverWrittenOver) {
   write_file(dir + "/SELF.HDM", bytes);
   const ProcessResult r = run_brv({"-e", "SELF.HDM"}, "", kUtf8, dir);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("\"SELF.HDM\" ./SELF.HDM is an image being read; not copied.\n"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("\"SELF.HDM\" ./SELF.HDM is an image being read; not copied.\n"), std::string::npos) << r.out;
   const std::string after = read_all(dir + "/SELF.HDM");
   EXPECT_EQ(after, std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(read_all(dir + "/NEXT.TXT"), "next");

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
       const auto utf8 = decode.convert(std::string{static_cast<char>(lead), static_cast<char>(trail)});
       if (!utf8) continue;
       const auto cp = code_point_of(*utf8);
-      if (!cp || *cp < 0x80 || *cp > 0xFFFF) return fail("a pair decodes to no single BMP character", lead << 8 | trail);
+      if (!cp || *cp < 0x80 || *cp > 0xFFFF)
+        return fail("a pair decodes to no single BMP character", lead << 8 | trail);
       pairs[static_cast<std::size_t>(lead_index(lead) * 256) + trail] = static_cast<std::uint16_t>(*cp);
     }
   }
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
       const auto it = codes.find(cp);
       if (it == codes.end()) return fail("a pair's character has no code", lead << 8 | trail);
       if (it->second == kNothing) return fail("a pair's character encodes to nothing", lead << 8 | trail);
-      if (it->second > 0xFF && pairs[static_cast<std::size_t>(lead_index(it->second >> 8) * 256) + (it->second & 0xFF)] != cp)
+      if (it->second > 0xFF &&
+          pairs[static_cast<std::size_t>(lead_index(it->second >> 8) * 256) + (it->second & 0xFF)] != cp)
         return fail("a pair's character encodes to another character", lead << 8 | trail);
     }
   }

@@ -28,8 +28,8 @@ std::vector<std::uint8_t> d88_image(const std::vector<std::uint8_t>& raw, const 
       if (c.lba / spt == t) copies.push_back(c);
     const std::size_t count = stored.size() + copies.size();
     put_le32(out, 0x20 + 4 * t, static_cast<std::uint32_t>(out.size()));
-    const auto put_sector = [&](std::uint32_t s, std::uint8_t deleted_mark, std::uint8_t status,
-                                std::uint16_t length, const std::uint8_t* data, std::uint8_t n) {
+    const auto put_sector = [&](std::uint32_t s, std::uint8_t deleted_mark, std::uint8_t status, std::uint16_t length,
+                                const std::uint8_t* data, std::uint8_t n) {
       const std::uint16_t held = length != 0 ? length : static_cast<std::uint16_t>(128u << n);
       std::vector<std::uint8_t> h(16);
       h[0] = static_cast<std::uint8_t>(t / o.heads);

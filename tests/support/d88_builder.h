@@ -27,12 +27,12 @@ struct D88Copy {
 struct D88Options {
   std::uint32_t sector_size = 1024;
   std::uint32_t sectors_per_track = 8;
-  std::uint8_t media = 0x20;  // 2HD
-  std::string name;           // at most 16 bytes
-  bool shuffle = false;       // each track's sectors stored out of R order
-  bool old_header = false;    // a 0x2A0 header with 160 track entries
-  std::uint16_t count_field = 0;  // written as every sector's count; 0 = the true count
-  std::uint32_t heads = 2;    // 1 for 1D and 1DD: track t is cylinder t
+  std::uint8_t media = 0x20;                   // 2HD
+  std::string name;                            // at most 16 bytes
+  bool shuffle = false;                        // each track's sectors stored out of R order
+  bool old_header = false;                     // a 0x2A0 header with 160 track entries
+  std::uint16_t count_field = 0;               // written as every sector's count; 0 = the true count
+  std::uint32_t heads = 2;                     // 1 for 1D and 1DD: track t is cylinder t
   std::map<std::uint64_t, D88Sector> sectors;  // by LBA
   std::vector<D88Copy> copies;
 };

@@ -13,9 +13,8 @@ constexpr std::uint8_t kMedia2hd = 0x01;
 }  // namespace
 
 std::vector<std::uint8_t> dcu_image(const std::vector<std::uint8_t>& plain, DcuTracks tracks) {
-  std::vector<std::uint8_t> disk(plain.begin(),
-                                 plain.begin() + static_cast<std::ptrdiff_t>(std::min(plain.size(),
-                                                                                      kDcu2hdTracks * kDcu2hdTrackBytes)));
+  std::vector<std::uint8_t> disk(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                    plain.size(), kDcu2hdTracks * kDcu2hdTrackBytes)));
   disk.resize(kDcu2hdTracks * kDcu2hdTrackBytes, 0);
   std::vector<std::uint8_t> out(kHeader, 0);
   out[0] = kMedia2hd;

@@ -27,7 +27,7 @@ std::uint16_t dos_time(int hour, int minute, int second) {
 }
 
 std::vector<std::array<std::uint8_t, 32>> long_name_slots(std::u16string_view long_name,
-                                                         const std::array<std::uint8_t, 32>& entry) {
+                                                          const std::array<std::uint8_t, 32>& entry) {
   std::uint8_t sum = 0;
   for (std::size_t i = 0; i < 11; ++i) sum = static_cast<std::uint8_t>((sum >> 1) + ((sum & 1) ? 0x80 : 0) + entry[i]);
   // 13 characters a slot; the name is ended by 0x0000 and padded with 0xFFFF
@@ -206,7 +206,8 @@ std::uint16_t FatBuilder::add_file(std::uint16_t parent, std::string_view name, 
   const std::uint16_t first = allocate(clusters);
   for (std::size_t k = 0; k < clusters; ++k) {
     write_cluster(static_cast<std::uint16_t>(first + k),
-                  contents.substr(k * cluster_size(), std::min<std::size_t>(cluster_size(), contents.size() - k * cluster_size())));
+                  contents.substr(k * cluster_size(),
+                                  std::min<std::size_t>(cluster_size(), contents.size() - k * cluster_size())));
   }
   add_raw_entry(parent, make_entry(name, attribute, date, time, first, static_cast<std::uint32_t>(contents.size())));
   return first;

@@ -33,7 +33,7 @@ std::array<std::uint8_t, 32> make_entry(std::string_view name, std::uint8_t attr
 // the order a directory stores them (the last part first, marked 0x40),
 // each with the checksum of the entry's 11 name bytes as stored.
 std::vector<std::array<std::uint8_t, 32>> long_name_slots(std::u16string_view long_name,
-                                                         const std::array<std::uint8_t, 32>& entry);
+                                                          const std::array<std::uint8_t, 32>& entry);
 
 // Builds FAT12 disk images for tests and the bundled samples: a boot sector
 // with its parameter block, the FAT copies, the root directory, and files and
@@ -44,10 +44,9 @@ class FatBuilder {
  public:
   explicit FatBuilder(BuildGeometry g = BuildGeometry::pc98_2hd());
 
-  std::uint16_t add_dir(std::uint16_t parent, std::string_view name, std::uint16_t date = 0,
-                        std::uint16_t time = 0);
-  std::uint16_t add_file(std::uint16_t parent, std::string_view name, std::string_view contents,
-                         std::uint16_t date = 0, std::uint16_t time = 0, std::uint8_t attribute = 0x20);
+  std::uint16_t add_dir(std::uint16_t parent, std::string_view name, std::uint16_t date = 0, std::uint16_t time = 0);
+  std::uint16_t add_file(std::uint16_t parent, std::string_view name, std::string_view contents, std::uint16_t date = 0,
+                         std::uint16_t time = 0, std::uint8_t attribute = 0x20);
   void add_volume_label(std::string_view label);
   // Puts a slot into the next free place of a directory.
   void add_raw_entry(std::uint16_t dir, const std::array<std::uint8_t, 32>& slot);
@@ -59,7 +58,7 @@ class FatBuilder {
   // 16 bits take the 32-bit field.
   void declare_total_sectors(std::uint32_t sectors);
 
-  std::uint16_t allocate(std::size_t clusters);  // a contiguous chain, ended with 0xFFF
+  std::uint16_t allocate(std::size_t clusters);              // a contiguous chain, ended with 0xFFF
   void set_fat(std::uint16_t cluster, std::uint16_t value);  // in every FAT copy
   std::uint16_t fat(std::uint16_t cluster) const;
   void write_cluster(std::uint16_t cluster, std::string_view bytes, std::size_t offset = 0);

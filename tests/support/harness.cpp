@@ -53,7 +53,7 @@ class MemoryHostFile : public HostFile {
     return {};
   }
   Result<std::uint64_t> copy_from(const ImageFile& image, std::uint64_t image_offset, std::uint64_t length,
-                   std::uint64_t offset) override {
+                                  std::uint64_t offset) override {
     const std::size_t before = f_.bytes.size();
     if (offset + length > before) f_.bytes.resize(static_cast<std::size_t>(offset + length));
     const std::size_t got = image.read_at(
@@ -98,7 +98,8 @@ class MemoryHostDir : public HostDir {
   }
   Result<void> set_times(const LocalTime& t) override {
     if (!path_.empty())
-      tree_.dirs[path_.substr(0, path_.size() - 1)] = {dos_date(t.year, t.month, t.day), dos_time(t.hour, t.minute, t.second)};
+      tree_.dirs[path_.substr(0, path_.size() - 1)] = {dos_date(t.year, t.month, t.day),
+                                                       dos_time(t.hour, t.minute, t.second)};
     return {};
   }
   // Names are kept as a Shift-JIS host would name them.
@@ -197,11 +198,17 @@ ProcessResult run_brv(const std::vector<std::string>& args, const std::string& i
     char buf[65536];
     if (out_open && (fds[0].revents & (POLLIN | POLLHUP))) {
       const ssize_t n = read(out_pipe[0], buf, sizeof buf);
-      if (n <= 0) out_open = false; else r.out.append(buf, static_cast<std::size_t>(n));
+      if (n <= 0)
+        out_open = false;
+      else
+        r.out.append(buf, static_cast<std::size_t>(n));
     }
     if (err_open && (fds[1].revents & (POLLIN | POLLHUP))) {
       const ssize_t n = read(err_pipe[0], buf, sizeof buf);
-      if (n <= 0) err_open = false; else r.err.append(buf, static_cast<std::size_t>(n));
+      if (n <= 0)
+        err_open = false;
+      else
+        r.err.append(buf, static_cast<std::size_t>(n));
     }
     if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       const ssize_t n = write(in_fd, input.data() + written, input.size() - written);

@@ -51,8 +51,8 @@ struct MemoryFile {
 };
 
 struct MemoryTree {
-  std::map<std::string, MemoryFile> files;                                   // path -> file
-  std::map<std::string, std::pair<std::uint16_t, std::uint16_t>> dirs;       // path -> date, time
+  std::map<std::string, MemoryFile> files;                              // path -> file
+  std::map<std::string, std::pair<std::uint16_t, std::uint16_t>> dirs;  // path -> date, time
   std::vector<std::string> blocked;  // paths where the host refuses (a file in the way, say)
 };
 
@@ -70,7 +70,7 @@ class FakeHost : public Host {
   std::unique_ptr<HostDir> destination(const std::string& prefix, Existing existing) override;
 
   std::map<std::string, std::vector<std::uint8_t>> images;
-  std::map<std::string, int> opens;  // path -> how many times open() was asked for it
+  std::map<std::string, int> opens;                          // path -> how many times open() was asked for it
   std::map<std::string, std::vector<std::string>> listings;  // pattern -> names
   std::vector<std::string> commands;
   std::vector<std::string> listed_patterns;

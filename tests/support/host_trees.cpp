@@ -60,8 +60,8 @@ int run_mtools(const std::string& command, const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "MTOOLS_SKIP_CHECK=1", "MTOOLSRC=" + dir + "/mtoolsrc",
-                                  "LC_ALL=" + locale};
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TZ=UTC", "MTOOLS_SKIP_CHECK=1",
+                                  "MTOOLSRC=" + dir + "/mtoolsrc", "LC_ALL=" + locale};
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

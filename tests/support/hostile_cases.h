@@ -49,8 +49,8 @@ struct HostileCase {
   std::optional<std::string> out = {};
   // Pieces the output holds, where the rest is left open.
   std::vector<std::string> out_has = {};
-  std::vector<MadeFile> files = {};   // exactly the files made
-  std::set<std::string> dirs = {};    // exactly the directories made
+  std::vector<MadeFile> files = {};  // exactly the files made
+  std::set<std::string> dirs = {};   // exactly the directories made
   std::optional<bool> ok = {};
   std::string pattern = "*";
   // Already on the host before the copy, and left as they are.
@@ -432,22 +432,21 @@ inline std::vector<HostileCase> hostile_cases() {
       [] {
         const std::string full(6 * kClusters2hd, 'X');
         const std::string data = contents_of(5000, 4);
-        return HostileCase{
-            .name = "StaleBufferBytesNeverFillAShortChain",
-            .disk =
-                [full, data] {
-                  FatBuilder disk;
-                  disk.add_file(0, "FULL.DAT", full);
-                  const std::uint16_t first =
-                      disk.add_file(0, "SHORT.DAT", data, dos_date(1990, 10, 10), dos_time(10, 10, 10));
-                  disk.set_fat(first, 0xFFF);
-                  return HostileDisk{disk.image()};
-                },
-            .out = copied("FULL.DAT") + "\"SHORT.DAT\" " + chain_short_line(),
-            .files = {{"FULL.DAT", full},
-                      {"SHORT.DAT", data.substr(0, kClusters2hd), data.size(), dos_date(1990, 10, 10),
-                       dos_time(10, 10, 10)}},
-            .ok = true};
+        return HostileCase{.name = "StaleBufferBytesNeverFillAShortChain",
+                           .disk =
+                               [full, data] {
+                                 FatBuilder disk;
+                                 disk.add_file(0, "FULL.DAT", full);
+                                 const std::uint16_t first =
+                                     disk.add_file(0, "SHORT.DAT", data, dos_date(1990, 10, 10), dos_time(10, 10, 10));
+                                 disk.set_fat(first, 0xFFF);
+                                 return HostileDisk{disk.image()};
+                               },
+                           .out = copied("FULL.DAT") + "\"SHORT.DAT\" " + chain_short_line(),
+                           .files = {{"FULL.DAT", full},
+                                     {"SHORT.DAT", data.substr(0, kClusters2hd), data.size(), dos_date(1990, 10, 10),
+                                      dos_time(10, 10, 10)}},
+                           .ok = true};
       }(),
       no_data("FirstClusterZeroWithASize", 0),
       no_data("FirstClusterOneWithASize", 1),
@@ -540,8 +539,7 @@ inline std::vector<HostileCase> hostile_cases() {
              bytes.resize(static_cast<std::size_t>(disk.cluster_offset(1100)));
              return HostileDisk{bytes};
            },
-       .out = "\"GHOST\" " + note_text(damage_message(FileDamage::directory_not_in_image)) + "\n" +
-              copied("AFTER.TXT"),
+       .out = "\"GHOST\" " + note_text(damage_message(FileDamage::directory_not_in_image)) + "\n" + copied("AFTER.TXT"),
        .files = {{"AFTER.TXT", "after"}},
        .dirs = {"GHOST"},
        .ok = true},

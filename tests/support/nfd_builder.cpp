@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "tests/support/floppy_geometry.h"
 #include <cstring>
+#include "tests/support/floppy_geometry.h"
 
 namespace brv::testing {
 namespace {

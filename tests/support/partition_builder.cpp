@@ -39,9 +39,7 @@ void put_ibm_chs(std::vector<std::uint8_t>& disk, std::size_t at, std::uint64_t 
 
 }  // namespace
 
-std::size_t pc98_entry_offset(const DiskLayout& layout, std::size_t slot) {
-  return layout.sector_size + slot * 32;
-}
+std::size_t pc98_entry_offset(const DiskLayout& layout, std::size_t slot) { return layout.sector_size + slot * 32; }
 
 Pc98Entry pc98_entry(const DiskLayout& layout, const Pc98Partition& part) {
   Pc98Entry e;
@@ -107,8 +105,8 @@ std::vector<std::uint8_t> pc98_disk(const DiskLayout& layout, const std::vector<
   return disk;
 }
 
-void put_mbr_entry(std::vector<std::uint8_t>& disk, std::uint32_t sector_size, std::uint64_t record,
-                   std::size_t index, const MbrEntry& entry) {
+void put_mbr_entry(std::vector<std::uint8_t>& disk, std::uint32_t sector_size, std::uint64_t record, std::size_t index,
+                   const MbrEntry& entry) {
   const std::uint64_t base = record * sector_size;
   if (base + 512 > disk.size()) disk.resize(base + 512);
   const auto at = static_cast<std::size_t>(base + 0x1BE + index * 16);
@@ -127,15 +125,18 @@ MbrDisk mbr_disk(const MbrDiskPlan& plan) {
   const std::uint32_t ss = plan.sector_size;
   MbrDisk out;
   std::uint64_t sectors = std::max<std::uint64_t>(plan.sectors, 1);
-  for (const MbrPartition& p : plan.primaries) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
-  for (const MbrPartition& p : plan.logicals) sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
+  for (const MbrPartition& p : plan.primaries)
+    sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
+  for (const MbrPartition& p : plan.logicals)
+    sectors = std::max<std::uint64_t>(sectors, std::uint64_t{p.first_sector} + p.sector_count);
   out.bytes.assign(sectors * ss, 0);
   out.bytes[510] = 0x55;
   out.bytes[511] = 0xAA;
 
   std::size_t slot = 0;
   for (const MbrPartition& p : plan.primaries) {
-    put_mbr_entry(out.bytes, ss, 0, slot++, {p.active ? std::uint8_t{0x80} : std::uint8_t{0}, p.type, p.first_sector, p.sector_count});
+    put_mbr_entry(out.bytes, ss, 0, slot++,
+                  {p.active ? std::uint8_t{0x80} : std::uint8_t{0}, p.type, p.first_sector, p.sector_count});
     place(out.bytes, std::uint64_t{p.first_sector} * ss, std::uint64_t{p.sector_count} * ss, p.bytes);
   }
   if (plan.logicals.empty()) return out;
@@ -148,7 +149,8 @@ MbrDisk mbr_disk(const MbrDiskPlan& plan) {
     const MbrPartition& p = plan.logicals[i];
     const std::uint32_t record = p.first_sector - 1;
     out.record_sectors.push_back(record);
-    put_mbr_entry(out.bytes, ss, record, 0, {p.active ? std::uint8_t{0x80} : std::uint8_t{0}, p.type, 1, p.sector_count});
+    put_mbr_entry(out.bytes, ss, record, 0,
+                  {p.active ? std::uint8_t{0x80} : std::uint8_t{0}, p.type, 1, p.sector_count});
     if (i + 1 < plan.logicals.size()) {
       const MbrPartition& next = plan.logicals[i + 1];
       const std::uint32_t next_record = next.first_sector - 1;

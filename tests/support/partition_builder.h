@@ -79,7 +79,7 @@ struct MbrPartition {
 
 struct MbrDiskPlan {
   std::uint32_t sector_size = 512;
-  std::uint64_t sectors = 0;  // 0: as many as the partitions reach
+  std::uint64_t sectors = 0;            // 0: as many as the partitions reach
   std::vector<MbrPartition> primaries;  // in slot order
   // Each logical partition's extended boot record stands in the sector just
   // before it; the extended partition, in the slot after the primaries, runs
@@ -90,13 +90,13 @@ struct MbrDiskPlan {
 
 struct MbrDisk {
   std::vector<std::uint8_t> bytes;
-  std::uint32_t extended_first = 0;          // the extended partition's first sector
+  std::uint32_t extended_first = 0;           // the extended partition's first sector
   std::vector<std::uint32_t> record_sectors;  // where each extended boot record stands
 };
 
 // Writes entry `index` (0–3) of the boot record in sector `record`.
-void put_mbr_entry(std::vector<std::uint8_t>& disk, std::uint32_t sector_size, std::uint64_t record,
-                   std::size_t index, const MbrEntry& entry);
+void put_mbr_entry(std::vector<std::uint8_t>& disk, std::uint32_t sector_size, std::uint64_t record, std::size_t index,
+                   const MbrEntry& entry);
 
 MbrDisk mbr_disk(const MbrDiskPlan& plan);
 

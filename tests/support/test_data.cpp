@@ -29,9 +29,7 @@ std::string spinner_for(int clusters) {
   return s;
 }
 
-std::string spinner_on_terminal(int clusters) {
-  return spinner_for(clusters) + (clusters % 25 != 0 ? "\033[K" : "");
-}
+std::string spinner_on_terminal(int clusters) { return spinner_for(clusters) + (clusters % 25 != 0 ? "\033[K" : ""); }
 
 std::string as_utf8_terminal(const std::string& cp932_spinner) {
   std::string s;
@@ -110,7 +108,8 @@ std::uint16_t put_data(FatBuilder& disk, std::string_view contents) {
   const std::size_t clusters = (contents.size() + cs - 1) / cs;
   const std::uint16_t first = disk.allocate(clusters);
   for (std::size_t k = 0; k < clusters; ++k)
-    disk.write_cluster(static_cast<std::uint16_t>(first + k), contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
+    disk.write_cluster(static_cast<std::uint16_t>(first + k),
+                       contents.substr(k * cs, std::min(cs, contents.size() - k * cs)));
   return first;
 }
 

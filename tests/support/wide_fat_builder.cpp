@@ -32,9 +32,9 @@ std::array<std::uint8_t, 32> make_wide_entry(std::string_view name, std::uint8_t
 WideFatBuilder::WideFatBuilder(WideLayout layout) : l_(layout) {
   if (l_.bits != 16 && l_.bits != 32) throw std::invalid_argument("a FAT of 16 or 32 bits");
   const std::uint64_t fat_bytes = (std::uint64_t{l_.clusters} + 2) * static_cast<unsigned>(l_.bits / 8);
-  sectors_per_fat_ = l_.fat_sectors != 0 ? l_.fat_sectors
-                                         : static_cast<std::uint32_t>((fat_bytes + l_.bytes_per_sector - 1) /
-                                                                      l_.bytes_per_sector);
+  sectors_per_fat_ = l_.fat_sectors != 0
+                         ? l_.fat_sectors
+                         : static_cast<std::uint32_t>((fat_bytes + l_.bytes_per_sector - 1) / l_.bytes_per_sector);
   root_area_ = fat_offset(l_.fat_count);
   const std::uint64_t root_bytes =
       (std::uint64_t{l_.root_entries} * 32 + l_.bytes_per_sector - 1) / l_.bytes_per_sector * l_.bytes_per_sector;
