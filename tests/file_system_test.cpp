@@ -16,6 +16,7 @@
 #include "shell/run_image.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
+#include "tests/support/test_data.h"
 #include "tests/support/wide_fat_builder.h"
 
 namespace brv::testing {
@@ -129,20 +130,6 @@ TEST(FileSystemSeam, ThePromptListsTheRootAndASubDirectoryOnEveryFatWidth) {
 
 // ---------------------------------------------------------------------------
 // A file's runs
-
-// The 2HD disk `bytes` as a disk of 1024-byte sectors, one a cluster, each
-// stored as it is but for the states given.
-std::shared_ptr<AssembledDisk> assembled(const Bytes& bytes, const std::map<std::uint64_t, SectorState>& unusual) {
-  const std::uint64_t count = bytes.size() / 1024;
-  auto disk = std::make_shared<AssembledDisk>(1024, count);
-  for (std::uint64_t lba = 0; lba < count; ++lba) {
-    const auto it = unusual.find(lba);
-    const SectorState state = it == unusual.end() ? SectorState::present : it->second;
-    if (state == SectorState::missing) continue;
-    disk->put(lba, std::span(bytes).subspan(static_cast<std::size_t>(lba * 1024), 1024), state);
-  }
-  return disk;
-}
 
 struct RunRow {
   const char* what;

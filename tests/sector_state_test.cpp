@@ -22,20 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The 2HD disk `bytes` as a disk of 1024-byte sectors, each stored as it is
-// but for the states given.
-std::shared_ptr<AssembledDisk> assembled(const Bytes& bytes, const std::map<std::uint64_t, SectorState>& unusual) {
-  const std::uint64_t count = bytes.size() / 1024;
-  auto disk = std::make_shared<AssembledDisk>(1024, count);
-  for (std::uint64_t lba = 0; lba < count; ++lba) {
-    const auto it = unusual.find(lba);
-    const SectorState state = it == unusual.end() ? SectorState::present : it->second;
-    if (state == SectorState::missing) continue;
-    disk->put(lba, std::span(bytes).subspan(static_cast<std::size_t>(lba * 1024), 1024), state);
-  }
-  return disk;
-}
-
 TEST(AssembledDisk, SectorsAsPutAndMissingOnesAsZeros) {
   AssembledDisk disk(512, 4);
   const Bytes a(512, 'a');

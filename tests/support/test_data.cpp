@@ -70,6 +70,19 @@ std::time_t utc(int y, int mo, int d, int h, int mi, int s) {
   return timegm(&t);
 }
 
+std::shared_ptr<AssembledDisk> assembled(const std::vector<std::uint8_t>& bytes,
+                                         const std::map<std::uint64_t, SectorState>& unusual) {
+  const std::uint64_t count = bytes.size() / 1024;
+  auto disk = std::make_shared<AssembledDisk>(1024, count);
+  for (std::uint64_t lba = 0; lba < count; ++lba) {
+    const auto it = unusual.find(lba);
+    const SectorState state = it == unusual.end() ? SectorState::present : it->second;
+    if (state == SectorState::missing) continue;
+    disk->put(lba, std::span(bytes).subspan(static_cast<std::size_t>(lba * 1024), 1024), state);
+  }
+  return disk;
+}
+
 ImageState image_from(std::vector<std::uint8_t> bytes) {
   std::array<std::uint8_t, kBootRecordSize> boot{};
   std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), boot.size()), boot.begin());

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 
 #include <array>
 
+#include "disk/assembled_disk.h"
 #include "image/fat_file_system.h"
 #include "image/image_state.h"
 #include "tests/support/fat_builder.h"
@@ -27,6 +30,10 @@ std::string contents_of(std::size_t n, std::uint32_t seed);
 std::size_t count_of(const std::string& text, std::string_view what);
 // Seconds since the epoch of a UTC wall-clock time.
 std::time_t utc(int y, int mo, int d, int h, int mi, int s);
+// The 2HD disk `bytes` as a disk of 1024-byte sectors, each stored as it is
+// but for the states given (a missing one not at all).
+std::shared_ptr<AssembledDisk> assembled(const std::vector<std::uint8_t>& bytes,
+                                         const std::map<std::uint64_t, SectorState>& unusual);
 // An open image on `bytes`, with the geometry its boot sector gives.
 ImageState image_from(std::vector<std::uint8_t> bytes);
 // The same behind the file-system interface.
