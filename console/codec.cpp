@@ -109,6 +109,14 @@ void for_each_code_point(std::u16string_view utf16, Each each) {
 
 bool is_cp932_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
+std::size_t cp932_char_length(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) return 1;
+  if (!is_cp932_lead(c) || s.size() < 2) return 0;
+  return pair_code_point(c, static_cast<unsigned char>(s[1])) == 0 ? 0 : 2;
+}
+
 void Cp932Decoder::feed(std::string_view in, std::string& out) {
   std::size_t i = 0;
   if (pending_ >= 0 && !in.empty()) {

@@ -11,6 +11,11 @@ namespace brv {
 // CP932 (and every control byte) pass through unchanged, so nothing an image
 // holds is ever dropped on the way out.
 bool is_cp932_lead(unsigned char c);
+// The length of the CP932 character that starts `s`: 1 for a byte below
+// 0x80 or a half-width katakana, 2 for a lead byte and the trail byte it
+// makes a character with; 0 where none starts (an empty `s`, 0x80, 0xA0,
+// 0xFD-0xFF, a lead byte alone or with a byte that makes no character).
+std::size_t cp932_char_length(std::string_view s);
 
 class Cp932Decoder {
  public:

@@ -37,6 +37,11 @@ enum class MessageId : std::uint16_t {
   directory_lost,
   directory_not_in_image,
 
+  // Directory bounds (image/): FAT lets a directory hold 65536 entries, and
+  // the walk reads no more; a directory whose chain runs on past them is
+  // damaged, the rest of it not read.
+  directory_too_long,
+
   // disk/: containers. A refusal says why a container that recognised the
   // file could not read it after all; `subject` is that container's name.
   container_header_cut,     // refused: the file ends inside the container's header

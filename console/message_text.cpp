@@ -68,6 +68,9 @@ std::string file_system_text(const Message& m, bool ja) {
     case MessageId::directory_not_in_image:
       return ja ? "破損: ディレクトリの一部がイメージにありません"
                 : "damaged: part of the directory is not in the image";
+    case MessageId::directory_too_long:
+      return ja ? "破損: ディレクトリが 65536 エントリを超えて続いています。残りは読んでいません"
+                : "damaged: the directory runs on past 65536 entries; the rest is not read";
     default: return {};
   }
 }
@@ -128,7 +131,8 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::file_not_in_image:
     case MessageId::file_read_error:
     case MessageId::directory_lost:
-    case MessageId::directory_not_in_image: return file_system_text(m, ja);
+    case MessageId::directory_not_in_image:
+    case MessageId::directory_too_long: return file_system_text(m, ja);
     case MessageId::container_header_cut:
     case MessageId::container_too_large:
     case MessageId::container_unread:

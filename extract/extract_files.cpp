@@ -42,7 +42,7 @@ class Extractor {
       if (interrupting_signal() != 0) return WalkStep::stop;
       const std::string stored = e.short_name.up_to_spaces();
       if (!entry_matches(e, stored, pattern)) return WalkStep::next;
-      const EntryName name(host_safe(stored), e.long_name);
+      const EntryName name(stored, e.long_name);
       if (e.is_directory) {
         if (!e.is_dot_entry) copy_directory(e, name, dir, dest, node);
       } else if (!e.is_volume_label) {
@@ -74,18 +74,6 @@ class Extractor {
   bool ok() const { return ok_; }
 
  private:
-  // A '/' or NUL byte cannot stand in a host name. Neither is ever the trail
-  // byte of a Shift-JIS character, so replacing them splits no character.
-  static std::string host_safe(std::string name) {
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::replace(name.begin(), name.end(), '\0', '_');
-    return name;
-  }
-
-  static bool writable_name(const std::string& host_name) {
-    return !host_name.empty() && host_name != "." && host_name != "..";
-  }
-
   // "NAME", as the terminal may show it: the long name, when there is one.
   void quote(const EntryName& name) {
     console_.print("\"");
@@ -168,11 +156,6 @@ class Extractor {
       return;
     }
     const std::string host_name = dest.host_name(name);
-    if (!writable_name(host_name)) {
-      not_copied();
-      cant_write(dest.path_of(name), 0);
-      return;
-    }
     // A sound disk gives every directory units of its own. Copying one
     // that another entry reached already would copy the same entries again,
     // and directories that share units level after level multiply the
@@ -216,11 +199,6 @@ class Extractor {
     quote(name);
     console_.print(" ");
     const std::string host_name = dest.host_name(name);
-    if (!writable_name(host_name)) {
-      not_copied();
-      cant_write(dest.path_of(name), 0);
-      return;
-    }
     const CopyRecord::Claim claim = record_.claim(node, host_name, walk_, image_index_);
     if (claim.same_walk) {
       not_copied();

@@ -253,6 +253,14 @@ void check_name_part(const std::string& name) {
   if (name == "." || name == "..") fail("a dot name", name);
   if (name.find('/') != std::string::npos) fail("a name with '/'", name);
   if (name.find('\0') != std::string::npos) fail("a name with NUL", name);
+  // The destination keeps names as a Shift-JIS host would: each a whole
+  // CP932 character, none a control.
+  for (std::size_t i = 0; i < name.size();) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const std::size_t length = cp932_char_length(std::string_view(name).substr(i));
+    if (length == 0 || c < 0x20 || c == 0x7F) fail("a name with a control byte or a byte of no character", name);
+    i += length;
+  }
 }
 
 std::unique_ptr<HostDir> checked_destination(CheckedTree& tree, const std::string& prefix) {

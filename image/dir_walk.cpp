@@ -14,7 +14,10 @@ FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
   LongNameRun run;
   for (std::uint32_t index = 0;; ++index) {
     const auto block = image.read_block(dir_cluster, index);
-    if (!block) return damage;
+    if (!block) {
+      if (damage == FileDamage::none && image.directory_runs_on(dir_cluster)) return FileDamage::directory_too_long;
+      return damage;
+    }
     if (block->bytes.size() < block->size) damage = FileDamage::directory_not_in_image;
     const std::size_t slots = block->size / kSlotSize;
     for (std::size_t k = 0; k < slots; ++k) {

@@ -18,7 +18,9 @@ namespace brv {
 // crosses from one block to the next; volume labels are entries as ever.
 // Slots beyond the end of the image file read as empty, and the
 // walk tells that the directory is damaged: a sub-directory without a
-// cluster on the disk, or one whose blocks the image does not hold.
+// cluster on the disk, or one whose blocks the image does not hold. A
+// directory is read up to the 65536 entries FAT allows; one whose chain
+// runs on past them is damaged too.
 FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
                           const std::function<WalkStep(const DirEntry&)>& visit);
 

@@ -9,6 +9,7 @@ Message damage_message(FileDamage damage) {
     case FileDamage::read_error: return {MessageId::file_read_error, 0, {}, {}};
     case FileDamage::directory_lost: return {MessageId::directory_lost, 0, {}, {}};
     case FileDamage::directory_not_in_image: return {MessageId::directory_not_in_image, 0, {}, {}};
+    case FileDamage::directory_too_long: return {MessageId::directory_too_long, 0, {}, {}};
     case FileDamage::none: break;
   }
   return {};

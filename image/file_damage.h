@@ -14,6 +14,7 @@ enum class FileDamage {
   // And how a directory falls short:
   directory_lost,          // a sub-directory without a cluster on the disk
   directory_not_in_image,  // some of its blocks the image does not hold
+  directory_too_long,      // its chain runs on past the 65536 entries FAT allows; the rest is not read
 };
 
 // The note that tells the damage (for any but `none`), its words made in

@@ -123,6 +123,16 @@ bool ImageState::directory_lost(Cluster dir) const {
   return directory_clusters(dir)->empty();
 }
 
+bool ImageState::directory_runs_on(Cluster dir) const {
+  if (is_root_directory(dir) && !root_is_chain()) return false;
+  const Chain clusters = directory_clusters(dir);
+  const std::uint64_t limit = directory_cluster_limit();
+  // A chain walked further before comes back longer than the limit.
+  if (clusters->size() != limit) return clusters->size() > limit;
+  const auto next = fat_.entry(clusters->back());
+  return next && fat_.is_data_cluster(*next) && std::find(clusters->begin(), clusters->end(), *next) == clusters->end();
+}
+
 Block ImageState::cluster_block(Cluster cluster) const {
   return read_held(volume_, geometry_.cluster_offset(cluster), geometry_.cluster_size());
 }

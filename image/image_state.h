@@ -49,6 +49,9 @@ class ImageState {
   // Whether a directory that lives in clusters has none on the disk: a
   // sub-directory's, or FAT32's root, whose first cluster holds no data.
   bool directory_lost(Cluster dir) const;
+  // Whether a directory that lives in clusters runs on past the clusters
+  // directory_clusters gives: its chain goes on after the last of them.
+  bool directory_runs_on(Cluster dir) const;
   // The clusters of a file's chain, in order: none for a start cluster that
   // holds no data (0, 1, or beyond the FAT), and bounded by the FAT's end
   // markers, by a cluster outside the FAT and by the first repeated cluster.

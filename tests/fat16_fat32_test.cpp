@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -431,6 +432,75 @@ TEST(FatWidths, WalksStopAtWhatTheEntryCanHold) {
   while (image->read_block(dir, blocks) && blocks < 10000) ++blocks;
   EXPECT_EQ(blocks, 65536u * 32 / 512);
   EXPECT_EQ(image->directory_clusters(dir)->size(), 4096u);
+}
+
+// A directory is read up to the 65536 entries FAT allows, 4096 clusters of
+// 512 bytes; a chain that runs on past them is damage, said by the walk, by
+// dir and by a copy. A chain that ends at the bound, or turns back into
+// itself there, is whole.
+struct BoundRow {
+  const char* what;
+  int bits;
+  std::uint32_t clusters;  // of the directory's chain, from its first
+  int after;               // what the last one's FAT entry holds: -1 the end, -2 the first cluster, else a cluster
+  FileDamage damage;
+};
+
+TEST(FatWidths, ADirectoryPastItsBoundIsDamaged) {
+  const BoundRow rows[] = {
+      {"FAT16, ends at the bound", 16, 4096, -1, FileDamage::none},
+      {"FAT16, turns back at the bound", 16, 4096, -2, FileDamage::none},
+      {"FAT16, a cluster past the bound", 16, 4097, -1, FileDamage::directory_too_long},
+      {"FAT16, runs to the end of the disk", 16, 4098, -1, FileDamage::directory_too_long},
+      {"FAT16, points past the FAT at the bound", 16, 4096, 0xFFF0, FileDamage::none},
+      {"FAT32 root, a cluster past the bound", 32, 4097, -1, FileDamage::directory_too_long},
+      {"FAT32 root, ends at the bound", 32, 4096, -1, FileDamage::none},
+  };
+  const std::string too_long = note_text(damage_message(FileDamage::directory_too_long));
+  for (const BoundRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    WideLayout layout = row.bits == 16 ? WideLayout::fat16() : WideLayout::fat32();
+    layout.held_clusters = 4100;
+    WideFatBuilder disk(layout);
+    const std::uint32_t dir = row.bits == 16 ? disk.add_dir(0, "HUGE") : 2;
+    disk.add_file(dir, "FIRST.TXT", "first");
+    const std::uint32_t last = dir + row.clusters - 1;
+    for (std::uint32_t c = dir; c < last; ++c) disk.set_fat(c, c + 1);
+    const std::uint32_t end = row.bits == 16 ? 0xFFFF : 0x0FFFFFFF;
+    disk.set_fat(last, row.after == -1 ? end : row.after == -2 ? dir : static_cast<std::uint32_t>(row.after));
+    // A slot in the first cluster past the bound, never read.
+    const auto slot = make_wide_entry("PAST.TXT", 0x20, 0, 0);
+    std::copy(slot.begin(), slot.end(),
+              disk.bytes().begin() + static_cast<std::ptrdiff_t>(disk.cluster_offset(dir + 4096)));
+    const Bytes bytes = disk.bytes();
+
+    auto image = open_bytes(bytes);
+    ASSERT_TRUE(image);
+    std::vector<std::string> names;
+    const FileDamage damage = walk_directory(*image, row.bits == 16 ? dir : kRootCluster, [&](const DirEntry& e) {
+      names.push_back(e.short_name.up_to_spaces());
+      return WalkStep::next;
+    });
+    EXPECT_EQ(damage, row.damage);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "PAST.TXT"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "FIRST.TXT"), 1);
+
+    ShellRig rig;
+    rig.host.images["X.IMG"] = bytes;
+    const std::string cd = row.bits == 16 ? "cd HUGE\n" : "";
+    const std::string out = rig.run("X.IMG", cd + "dir\ncopy * out\nend\n");
+    const bool damaged = row.damage != FileDamage::none;
+    EXPECT_EQ(count_of(out, "-- " + too_long + " --\n"), damaged ? 2u : 0u) << out;
+    EXPECT_EQ(rig.host.tree.files.count("out/FIRST.TXT"), 1u);
+    if (row.bits == 16) {
+      // -e copies the tree from the root: the directory is named.
+      ShellRig whole;
+      whole.host.images["X.IMG"] = bytes;
+      const std::string copied = whole.run("X.IMG", "copy * out\nend\n");
+      EXPECT_EQ(count_of(copied, "\"HUGE\" " + too_long + "\n"), damaged ? 1u : 0u) << copied;
+      EXPECT_EQ(whole.host.tree.files.count("out/HUGE/FIRST.TXT"), 1u);
+    }
+  }
 }
 
 // A FAT16 sub-directory whose ".." holds 0 leads back to the root, and so

@@ -105,12 +105,18 @@ inline std::function<HostileDisk()> raw_named(std::string eleven, std::uint8_t a
   };
 }
 
-inline HostileCase renamed_file(const char* name, std::string eleven, std::string host) {
+// The file is shown by the name copy quotes (in a pipe, its bytes as
+// stored) and written under `host`.
+inline HostileCase escaped_file(const char* name, std::string eleven, std::string shown, std::string host) {
   return {.name = name,
           .disk = raw_named(std::move(eleven), 0x20),
-          .out = copied(host) + copied("GOOD.TXT"),
+          .out = copied(shown) + copied("GOOD.TXT"),
           .files = {{host, "payload"}, {"GOOD.TXT", "good"}},
           .ok = true};
+}
+
+inline HostileCase renamed_file(const char* name, std::string eleven, std::string host) {
+  return escaped_file(name, std::move(eleven), host, host);
 }
 
 inline HostileCase renamed_dir(const char* name, std::string eleven, std::string host) {
@@ -120,14 +126,6 @@ inline HostileCase renamed_dir(const char* name, std::string eleven, std::string
           .files = {{host + "/IN.TXT", "inside"}, {"GOOD.TXT", "good"}},
           .dirs = {host},
           .ok = true};
-}
-
-inline HostileCase unwritable(const char* name, std::string eleven, std::uint8_t attribute, std::string line) {
-  return {.name = name,
-          .disk = raw_named(std::move(eleven), attribute),
-          .out = line + copied("GOOD.TXT"),
-          .files = {{"GOOD.TXT", "good"}},
-          .ok = false};
 }
 
 // A directory LOOP in A/B that leads to `target`: -1 B itself, -2 A, else a cluster.
@@ -246,10 +244,37 @@ inline std::vector<HostileCase> hostile_cases() {
        .files = {{".._.._EV.IL", "one"}, {"_TMP_X", "two"}, {"..______.TXT", "three"}, {"X_.._../IN.TXT", "in"}},
        .dirs = {"X_.._.."},
        .ok = true},
-      unwritable("BlankFileName", "           ", 0x20, "\"\" can't write ./.\n"),
-      unwritable("FileNamedDot", ".          ", 0x20, "\".\" can't write ./..\n"),
-      unwritable("FileNamedDotDot", "..         ", 0x20, "\"..\" can't write ./...\n"),
-      unwritable("BlankDirectoryName", "           ", 0x10, "can't write ./.\n"),
+      // Names that would be empty, "." or "..": escaped whole.
+      escaped_file("BlankFileName", "           ", "", "%20"),
+      escaped_file("FileNamedDot", ".          ", ".", "%2E"),
+      escaped_file("FileNamedDotDot", "..         ", "..", "%2E%2E"),
+      escaped_file("DotsFromAnEmptyNameAndADotExtension", "        .  ", "..", "%2E%2E"),
+      renamed_dir("BlankDirectoryName", "           ", "%20"),
+      // Bytes no host name holds as they are: each one "%XX".
+      escaped_file("EscapeSequence", "\x1B[2J    TXT", "\x1B[2J.TXT", "%1B[2J.TXT"),
+      escaped_file("LineFeedAndCarriageReturn", "A\nB\rC   TXT", "A\nB\rC.TXT", "A%0AB%0DC.TXT"),
+      escaped_file("TabAndDelete", "T\tD\x7F    TXT", "T\tD\x7F.TXT", "T%09D%7F.TXT"),
+      escaped_file("BytesThatStartNoCharacter", "\x80\xA0\xFD\xFE\xFF   TXT", "\x80\xA0\xFD\xFE\xFF.TXT",
+                   "%80%A0%FD%FE%FF.TXT"),
+      escaped_file("LeadByteBeforeTheDot", "AB\x81     TXT", "AB\x81.TXT", "AB%81.TXT"),
+      escaped_file("LeadByteWithABadTrail", "\x81\x7F\x82     TXT", "\x81\x7F\x82.TXT", "%81%7F%82.TXT"),
+      escaped_file("LeadByteEndingTheExtension", "NAME    TX\x88", "NAME.TX\x88", "NAME.TX%88"),
+      escaped_file("PairThatNamesNoCharacter", "\x85\x40      TXT", "\x85\x40.TXT", "%85@.TXT"),
+      renamed_file("PercentIsKept", "100%    TXT", "100%.TXT"),
+      renamed_dir("DirectoryWithAnEscape", "D\x1BIR      ", "D%1BIR"),
+      // An escape that meets a name of its own form is one host name for
+      // both: said, not written twice.
+      {.name = "EscapedNameMeetsTheSameNameStored",
+       .disk =
+           [] {
+             FatBuilder disk;
+             disk.add_raw_entry(0, raw_entry("A%1B    TXT", 0x20, put_data(disk, "stored"), 6));
+             disk.add_raw_entry(0, raw_entry("A\x1B      TXT", 0x20, put_data(disk, "escaped"), 7));
+             return HostileDisk{disk.image()};
+           },
+       .out = copied("A%1B.TXT") + "\"A\x1B.TXT\" has the same name as an entry before it; not copied.\n",
+       .files = {{"A%1B.TXT", "stored"}},
+       .ok = true},
       // A hidden host name, still inside.
       {.name = "NameEndedByASpaceAtOnce",
        .disk = raw_named(" ABC    TXT", 0x20),
@@ -269,10 +294,10 @@ inline std::vector<HostileCase> hostile_cases() {
              disk.add_file(0, "GOOD.TXT", "good");
              return HostileDisk{disk.image()};
            },
-       .out = "\"..\" can't write ./...\n\".\" can't write ./..\n\"\" can't write ./.\ncan't write ./.\n" +
+       .out = copied("..") + copied(".") + copied("") + "\"\" has the same name as an entry before it; not copied.\n" +
               copied("GOOD.TXT"),
-       .files = {{"GOOD.TXT", "good"}},
-       .ok = false},
+       .files = {{"%2E%2E", "dotdot"}, {"%2E", "dot"}, {"%20", "blank"}, {"GOOD.TXT", "good"}},
+       .ok = true},
       {.name = "EmptyPatternMeetsAnEmptyName",
        .disk =
            [] {
@@ -280,8 +305,9 @@ inline std::vector<HostileCase> hostile_cases() {
              disk.add_raw_entry(0, raw_entry("           ", 0x20, put_data(disk, "payload"), 7));
              return HostileDisk{disk.image()};
            },
-       .out = "\"\" can't write ./.\n",
-       .ok = false,
+       .out = copied(""),
+       .files = {{"%20", "payload"}},
+       .ok = true,
        .pattern = ""},
 
       // The host already holds something of the same name.
