@@ -287,6 +287,8 @@ TEST(FileSystemTexts, EveryNoteInEnglishAsPrintedAndInJapanese) {
       {damage_message(FileDamage::read_error), "damaged: part of the file was stored with read errors"},
       {damage_message(FileDamage::directory_lost), "damaged: the directory has no cluster on the disk"},
       {damage_message(FileDamage::directory_not_in_image), "damaged: part of the directory is not in the image"},
+      {damage_message(FileDamage::directory_too_long),
+       "damaged: the directory runs on past 65536 entries; the rest is not read"},
       {{MessageId::standard_geometry, 0, {512, 18, 80, 0}, "1.44M"},
        "No parameter block in the boot sector: read as a 1.44M disk (512-byte sectors, 18 per track, 80 "
        "cylinders)"},
