@@ -15,4 +15,6 @@ bool entry_matches(const FileEntry& e, std::string_view short_form, std::string_
   return long_form && match_pattern(*long_form, pattern);
 }
 
+EntryName copy_name(const FileEntry& e) { return EntryName(e.short_name.up_to_spaces(), e.long_name); }
+
 }  // namespace brv

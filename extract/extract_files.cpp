@@ -42,7 +42,7 @@ class Extractor {
       if (interrupting_signal() != 0) return WalkStep::stop;
       const std::string stored = e.short_name.up_to_spaces();
       if (!entry_matches(e, stored, pattern)) return WalkStep::next;
-      const EntryName name(stored, e.long_name);
+      const EntryName name = copy_name(e);
       if (e.is_directory) {
         if (!e.is_dot_entry) copy_directory(e, name, dir, dest, node);
       } else if (!e.is_volume_label) {

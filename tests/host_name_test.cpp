@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/codec.h"
+#include "extract/entry_match.h"
 #include "host/host_name.h"
 #include "tests/support/harness.h"
 
@@ -122,6 +123,18 @@ TEST(HostName, ALongNameWithABidirectionalControlGivesWayToTheShortName) {
   }
   // Characters beside them stay: the marks that join or part letters.
   EXPECT_EQ(host_entry_name(EntryName("A~1", u"a\u200Db\u2010c\u2070"), true), "a\u200Db\u2010c\u2070");
+}
+
+// What -e writes for an entry, from one call on what the walk gives.
+TEST(HostName, AnEntryGivesTheNameCopyWrites) {
+  FileEntry e;
+  e.short_name = {"A/B\x1B    ", "T\x81 "};
+  EXPECT_EQ(host_entry_name(copy_name(e), true), "A_B%1B.T%81");
+  e.long_name = u"Long name.txt";
+  EXPECT_EQ(host_entry_name(copy_name(e), true), "Long name.txt");
+  e.short_name = {"..      ", "   "};
+  e.long_name.clear();
+  EXPECT_EQ(host_entry_name(copy_name(e), false), "%2E%2E");
 }
 
 TEST(HostName, AnUnsafeLongNameGivesWayToTheEscapedShortName) {
