@@ -204,7 +204,7 @@ std::optional<Pc98Table> read_pc98_table(const std::shared_ptr<const Disk>& disk
   std::vector<bool> starts_with_fat(out.volumes.size(), false);
   for (std::size_t i : order) starts_with_fat[i] = holds_fat && holds_fat(out.volumes[i].volume);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (starts_with_fat[a] != starts_with_fat[b]) return starts_with_fat[a];
+    if (starts_with_fat[a] != starts_with_fat[b]) return bool{starts_with_fat[a]};
     return starts_with_fat[a] && out.volumes[a].first_sector > out.volumes[b].first_sector;
   });
   std::vector<std::size_t> read;

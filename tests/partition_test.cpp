@@ -408,8 +408,11 @@ struct Hostile {
   DiskKind kind;
   DiskLayout layout;
   PartitionScheme scheme;
-  std::vector<std::uint64_t> first_sectors;  // of the volumes expected
+  std::vector<std::uint64_t> first_sectors;  // of the volumes expected; kRejected for an entry not read
+  std::vector<MessageId> notes = {};         // the disk's notes, in order
 };
+
+constexpr std::uint64_t kRejected = UINT64_MAX;
 
 DiskLayout ide_of(std::uint32_t cylinders) {
   DiskLayout l = kIde;
@@ -417,18 +420,18 @@ DiskLayout ide_of(std::uint32_t cylinders) {
   return l;
 }
 
-// A disk of two good FAT partitions at cylinders 1 and 3, with entry 1
-// changed by `change`.
-Bytes pc98_with(const std::function<void(Pc98Entry&)>& change) {
+// A disk of two good FAT partitions at cylinders 1 and 3, with the entry
+// in `slot` (the second unless said) changed by `change`.
+Bytes pc98_with(const std::function<void(Pc98Entry&)>& change, std::size_t slot = 1) {
   const DiskLayout l = ide_of(6);
   std::vector<Pc98Partition> parts(2);
   parts[0].bytes = fat_volume(136, 512, "a");
   parts[1].bytes = fat_volume(136, 512, "b");
   parts[1].first_cylinder = 3;
   Bytes disk = pc98_disk(l, parts);
-  Pc98Entry e = pc98_entry(l, parts[1]);
+  Pc98Entry e = pc98_entry(l, parts[slot]);
   change(e);
-  put_pc98_entry(disk, l, 1, e);
+  put_pc98_entry(disk, l, slot, e);
   return disk;
 }
 
@@ -443,8 +446,9 @@ MbrDiskPlan chain_of(std::size_t logicals) {
 std::vector<Hostile> hostile_rows() {
   std::vector<Hostile> rows;
   const DiskLayout l = ide_of(6);
-  const auto pc98_row = [&](const char* what, const std::function<void(Pc98Entry&)>& change) {
-    rows.push_back({what, pc98_with(change), DiskKind::hard_disk, l, PartitionScheme::none, {0}});
+  // The first entry is read; the second breaks a rule and keeps its place.
+  const auto pc98_row = [&](const char* what, MessageId why, const std::function<void(Pc98Entry&)>& change) {
+    rows.push_back({what, pc98_with(change), DiskKind::hard_disk, l, PartitionScheme::pc98, {136, kRejected}, {why}});
   };
   rows.push_back({"the two good entries",
                   pc98_with([](Pc98Entry&) {}),
@@ -452,15 +456,64 @@ std::vector<Hostile> hostile_rows() {
                   l,
                   PartitionScheme::pc98,
                   {136, 408}});
-  pc98_row("entries that overlap", [](Pc98Entry& e) { e.start.cylinder = 1; });
-  pc98_row("an entry that overlaps the next one's first sector", [](Pc98Entry& e) { e.start = {0, 0, 0}; });
-  pc98_row("a start past the disk's end", [](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 40; });
-  pc98_row("an end cylinder before the start", [](Pc98Entry& e) { e.end.cylinder = 2; });
-  pc98_row("an end sector before the start sector", [](Pc98Entry& e) { e.start.head = 4, e.end = {3, 2, 1}; });
-  pc98_row("a start head outside the geometry", [](Pc98Entry& e) { e.start.head = 8; });
-  pc98_row("a start sector outside the geometry", [](Pc98Entry& e) { e.start.sector = 17; });
-  pc98_row("an end head outside the geometry", [](Pc98Entry& e) { e.end.head = 200, e.end.sector = 1; });
-  pc98_row("a start in cylinder 0", [](Pc98Entry& e) { e.start.cylinder = 0, e.end.cylinder = 0; });
+  pc98_row("entries that overlap", MessageId::pc98_entry_overlaps, [](Pc98Entry& e) { e.start.cylinder = 1; });
+  pc98_row("an entry that overlaps the one before by one sector", MessageId::pc98_entry_overlaps, [](Pc98Entry& e) {
+    e.start = {1, 7, 16};
+  });
+  pc98_row("a start at sector 0 of the disk", MessageId::pc98_entry_in_cylinder_0, [](Pc98Entry& e) {
+    e.start = {0, 0, 0};
+  });
+  pc98_row("a start past the disk's end", MessageId::pc98_entry_past_disk,
+           [](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 40; });
+  pc98_row("an end cylinder before the start", MessageId::pc98_entry_ends_first,
+           [](Pc98Entry& e) { e.end.cylinder = 2; });
+  pc98_row("an end sector before the start sector", MessageId::pc98_entry_ends_first, [](Pc98Entry& e) {
+    e.start.head = 4, e.end = {3, 2, 1};
+  });
+  pc98_row("a start head outside the geometry", MessageId::pc98_entry_head_outside,
+           [](Pc98Entry& e) { e.start.head = 8; });
+  pc98_row("a start sector outside the geometry", MessageId::pc98_entry_sector_outside,
+           [](Pc98Entry& e) { e.start.sector = 17; });
+  pc98_row("an end head outside the geometry", MessageId::pc98_entry_head_outside,
+           [](Pc98Entry& e) { e.end.head = 200, e.end.sector = 1; });
+  pc98_row("a start in cylinder 0", MessageId::pc98_entry_in_cylinder_0,
+           [](Pc98Entry& e) { e.start.cylinder = 0, e.end.cylinder = 0; });
+  // The first entry runs into the second's boot sector: the second is read.
+  rows.push_back({"an entry that runs into the next one's boot sector",
+                  pc98_with(
+                      [](Pc98Entry& e) {
+                        e.end = {3, 0, 1};
+                      },
+                      0),
+                  DiskKind::hard_disk,
+                  l,
+                  PartitionScheme::pc98,
+                  {kRejected, 408},
+                  {MessageId::pc98_entry_overlaps}});
+  {
+    // No entry holds together: the disk is one volume, and the notes say why.
+    Bytes both = pc98_with([](Pc98Entry& e) { e.start.cylinder = 0; }, 0);
+    Pc98Entry second = pc98_entry(l, Pc98Partition{});
+    second.start = {3, 8, 0};
+    put_pc98_entry(both, l, 1, second);
+    rows.push_back(
+        {"two entries, each breaking a rule",
+         both,
+         DiskKind::hard_disk,
+         l,
+         PartitionScheme::none,
+         {0},
+         {MessageId::pc98_table_rejected, MessageId::pc98_entry_in_cylinder_0, MessageId::pc98_entry_head_outside}});
+    // A dump records no geometry: the first usual one it resembles a table
+    // under says why.
+    rows.push_back({"a dump whose one entry starts in cylinder 0",
+                    pc98_with([](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 0; }, 0),
+                    DiskKind::dump,
+                    {},
+                    PartitionScheme::pc98,
+                    {kRejected, 408},
+                    {MessageId::pc98_entry_in_cylinder_0}});
+  }
   {
     Bytes none = pc98_disk(l, {});
     rows.push_back({"IPL1 and no used entry", none, DiskKind::hard_disk, l, PartitionScheme::none, {0}});
@@ -531,8 +584,16 @@ TEST(HostileTables, EachGivesTheExpectedVolumes) {
     const DiskVolumes found = find(row.bytes, row.kind, row.layout);
     EXPECT_EQ(found.scheme, row.scheme);
     std::vector<std::uint64_t> firsts;
-    for (const FoundVolume& v : found.volumes) firsts.push_back(v.first_sector);
+    for (const FoundVolume& v : found.volumes) {
+      firsts.push_back(v.rejected ? kRejected : v.first_sector);
+      if (v.rejected) {
+        EXPECT_EQ(v.volume.size(), 0u);
+      }
+    }
     EXPECT_EQ(firsts, row.first_sectors);
+    std::vector<MessageId> notes;
+    for (const Message& m : found.notes) notes.push_back(m.id);
+    EXPECT_EQ(notes, row.notes);
   }
 }
 
