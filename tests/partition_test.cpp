@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "disk/find_volumes.h"
 #include "disk/linear_disk.h"
 #include "disk/mbr_partitions.h"
+#include "disk/pc98_partitions.h"
 #include "disk/raw.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
@@ -215,6 +217,14 @@ TEST(Pc98Partitions, WhereAnEntryEnds) {
     EXPECT_EQ(found.volumes[0].first_sector, cyl);
     EXPECT_EQ(found.volumes[0].sector_count, row.sectors);
     EXPECT_EQ(found.volumes[0].volume.size(), row.sectors * 512);
+    // An end past the disk is said, with the cylinder the disk ends in.
+    if (row.end.cylinder >= row.disk_cylinders) {
+      ASSERT_EQ(found.notes.size(), 1u);
+      EXPECT_EQ(found.notes[0].id, MessageId::pc98_entry_cut);
+      EXPECT_EQ(found.notes[0].numbers, (std::array<std::uint64_t, 4>{1, row.end.cylinder, row.disk_cylinders - 1, 0}));
+    } else {
+      EXPECT_TRUE(found.notes.empty());
+    }
   }
 }
 
@@ -597,6 +607,51 @@ TEST(HostileTables, EachGivesTheExpectedVolumes) {
   }
 }
 
+// A disk of `size` bytes whose first ones are `head` and the rest zeros,
+// held in memory only as far as `head` goes.
+class SparseImageFile : public ImageFile {
+ public:
+  SparseImageFile(Bytes head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset >= size_) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    for (std::size_t i = 0; i < n; ++i) out[i] = offset + i < head_.size() ? head_[offset + i] : 0;
+    return n;
+  }
+
+ private:
+  Bytes head_;
+  std::uint64_t size_;
+};
+
+// Sector 1 of random bytes resembles no table under any usual geometry: no
+// note says a table was not read, and nothing is offered, on a disk of
+// 4 GiB where random starts may lie inside it, recorded as 8 × 17 or a dump
+// tried under every usual geometry.
+TEST(HostileTables, RandomBytesResembleNoTable) {
+  const DiskLayout usual[] = {kIde, {0, 16, 63, 512}, {0, 8, 32, 512}, kSasi, {0, 4, 33, 256}, {0, 6, 33, 256}};
+  std::mt19937 random(20);
+  for (int round = 0; round < 400; ++round) {
+    Bytes head(1536);
+    for (std::uint8_t& b : head) b = static_cast<std::uint8_t>(random());
+    std::copy_n("IPL1", 4, head.begin() + 4);
+    const bool dump = round % 2 == 0;
+    ContainerDisk d;
+    auto file = std::make_shared<SparseImageFile>(std::move(head), std::uint64_t{1} << 32);
+    d.disk = dump ? open_raw(file) : std::make_shared<LinearDisk>(file, 0, 512);
+    if (!dump) d.layout = kIde;
+    const DiskInImage disk(std::move(d), dump ? DiskKind::dump : DiskKind::hard_disk);
+    for (const DiskLayout& l : usual) {
+      const auto table = read_pc98_table(disk.disk, l, looks_fat);
+      EXPECT_TRUE(!table || !table->resembles_table) << round << " " << l.heads << " x " << l.sectors_per_track;
+    }
+    const DiskVolumes found = find_volumes(disk, looks_fat);
+    EXPECT_NE(found.scheme, PartitionScheme::pc98) << round;
+    EXPECT_TRUE(found.notes.empty()) << round;
+  }
+}
+
 // Sectors 0 to 2 of random bytes, some with the marks of either table:
 // whatever is found lies inside the disk and the search ends.
 TEST(HostileTables, RandomTablesFindOnlyVolumesInsideTheDisk) {
@@ -608,6 +663,7 @@ TEST(HostileTables, RandomTablesFindOnlyVolumesInsideTheDisk) {
     if (round % 3 == 0) disk[510] = 0x55, disk[511] = 0xAA;
     const DiskVolumes found = find(disk, round % 4 == 0 ? DiskKind::dump : DiskKind::hard_disk, ide_of(0));
     ASSERT_FALSE(found.volumes.empty());
+    EXPECT_TRUE(found.notes.empty()) << round;
     for (const FoundVolume& v : found.volumes) {
       EXPECT_LE(v.volume.start() + v.volume.size(), disk.size());
       EXPECT_EQ(v.volume.size(), v.sector_count * v.sector_size);
