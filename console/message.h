@@ -56,6 +56,20 @@ enum class MessageId : std::uint16_t {
   slh_size_off,        // the SLH header gives a size of numbers[0], its geometry numbers[1] bytes
   vhd_checksum_wrong,  // the VHD footer's checksum does not add up
   disk_cut_short,      // the file holds numbers[0] of numbers[1] sectors; numbers[2] = 1: and part of the next
+
+  // disk/: the PC-98 partition table. numbers[0] is an entry's number, its
+  // place among the table's used entries counted from 1, as the table lists
+  // them. An entry that breaks a rule is not read; the others are.
+  pc98_entry_overlaps,        // entry numbers[0] overlaps entry numbers[1], which is read
+  pc98_entry_head_outside,    // numbers[1] 0: its start, 1: its end, is on head numbers[2] of numbers[3] heads
+  pc98_entry_sector_outside,  // numbers[1] 0: its start, 1: its end, is in sector numbers[2] of a track of numbers[3]
+  pc98_entry_in_cylinder_0,   // it starts in cylinder 0, which holds the IPL and the table
+  pc98_entry_ends_first,      // it ends before it starts
+  pc98_entry_past_disk,       // it starts in cylinder numbers[1], past the disk's numbers[2] cylinders
+  pc98_entry_cut,             // read, cut at the disk's end: it ends in cylinder numbers[1] of numbers[2]
+  // No entry is read: the table was read with numbers[0] heads, numbers[1]
+  // sectors a track and numbers[2]-byte sectors.
+  pc98_table_rejected,
 };
 
 // A note or a refusal as a value: its kind, the errno where the host gave

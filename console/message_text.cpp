@@ -110,6 +110,70 @@ std::string container_note_text(const Message& m, bool ja) {
   }
 }
 
+// What an entry of a PC-98 partition table breaks, or how it was cut.
+std::string pc98_entry_text(const Message& m, bool ja) {
+  const auto entry = static_cast<ull>(m.numbers[0]);
+  const auto a = static_cast<ull>(m.numbers[1]), b = static_cast<ull>(m.numbers[2]), c = static_cast<ull>(m.numbers[3]);
+  const char* end_ja = a == 0 ? "開始位置" : "終了位置";
+  const char* end_en = a == 0 ? "starts" : "ends";
+  switch (m.id) {
+    case MessageId::pc98_entry_overlaps:
+      return format_text(ja ? "エントリ %llu はエントリ %llu と重なっているため読みません"
+                            : "entry %llu overlaps entry %llu and is not read",
+                         entry, a);
+    case MessageId::pc98_entry_head_outside:
+      if (ja)
+        return format_text("エントリ %llu の%sはヘッド %llu で、ディスクのヘッド数 %llu を超えるため読みません", entry,
+                           end_ja, b, c);
+      return format_text("entry %llu %s on head %llu, past the disk's %llu heads, and is not read", entry, end_en, b,
+                         c);
+    case MessageId::pc98_entry_sector_outside: {
+      const ull last = c == 0 ? 0 : c - 1;
+      if (ja)
+        return format_text("エントリ %llu の%sはセクタ %llu で、1トラックのセクタ 0～%llu の外にあるため読みません",
+                           entry, end_ja, b, last);
+      return format_text("entry %llu %s in sector %llu of a track, which holds sectors 0 to %llu, and is not read",
+                         entry, end_en, b, last);
+    }
+    case MessageId::pc98_entry_in_cylinder_0:
+      return format_text(ja ? "エントリ %llu は IPL とテーブルのあるシリンダ 0 から始まるため読みません"
+                            : "entry %llu starts in cylinder 0, which holds the IPL and the table, and is not read",
+                         entry);
+    case MessageId::pc98_entry_ends_first:
+      return format_text(ja ? "エントリ %llu は終了位置が開始位置より前にあるため読みません"
+                            : "entry %llu ends before it starts and is not read",
+                         entry);
+    case MessageId::pc98_entry_past_disk:
+      return format_text(
+          ja ? "エントリ %llu の開始シリンダ %llu はシリンダ %llu で終わるディスクの外にあるため読みません"
+             : "entry %llu starts in cylinder %llu, past the disk's end in cylinder %llu, and is not read",
+          entry, a, b);
+    case MessageId::pc98_entry_cut:
+      return format_text(
+          ja ? "エントリ %llu の終了シリンダ %llu はシリンダ %llu "
+               "で終わるディスクの外にあります。ディスクの終わりまで読みます"
+             : "entry %llu ends in cylinder %llu, past the disk's end in cylinder %llu: read up to the disk's end",
+          entry, a, b);
+    default: return {};
+  }
+}
+
+std::string pc98_table_text(const Message& m, bool ja) {
+  const char* title = ja ? "PC-98 パーティションテーブル: " : "PC-98 partition table: ";
+  if (m.id != MessageId::pc98_table_rejected) return title + pc98_entry_text(m, ja);
+  const auto heads = static_cast<ull>(m.numbers[0]), sectors = static_cast<ull>(m.numbers[1]),
+             size = static_cast<ull>(m.numbers[2]);
+  // The English words stay ASCII, like every note's.
+  if (ja)
+    return format_text(
+        "PC-98 パーティションテーブルは読みません: %llu ヘッド × %llu セクタ × %llu "
+        "バイトとして成り立つエントリがありません",
+        heads, sectors, size);
+  return format_text(
+      "PC-98 partition table not read: no entry holds together under %llu heads x %llu sectors of %llu bytes", heads,
+      sectors, size);
+}
+
 }  // namespace
 
 std::string message_text(const Message& m, Language language) {
@@ -145,6 +209,14 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::slh_size_off:
     case MessageId::vhd_checksum_wrong:
     case MessageId::disk_cut_short: return container_note_text(m, ja);
+    case MessageId::pc98_entry_overlaps:
+    case MessageId::pc98_entry_head_outside:
+    case MessageId::pc98_entry_sector_outside:
+    case MessageId::pc98_entry_in_cylinder_0:
+    case MessageId::pc98_entry_ends_first:
+    case MessageId::pc98_entry_past_disk:
+    case MessageId::pc98_entry_cut:
+    case MessageId::pc98_table_rejected: return pc98_table_text(m, ja);
   }
   return {};
 }

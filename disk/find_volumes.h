@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "console/message.h"
 #include "disk/disk_in_image.h"
 #include "disk/volume.h"
 
@@ -26,12 +28,17 @@ struct FoundVolume {
   bool fat = false;       // the entry's system id names a FAT file system (whole disk: true)
   bool active = false;    // PC-98: sid bit 7 (clear = sleeping); MBR: boot flag 0x80
   bool bootable = false;  // PC-98: mid bit 7
+  // PC-98: why the entry is not read, when it breaks a rule of the table;
+  // it keeps its place, so that the entries after it keep their numbers,
+  // and its volume is empty (first_sector and sector_count 0).
+  std::optional<Message> rejected;
 };
 
 struct DiskVolumes {
   PartitionScheme scheme = PartitionScheme::none;
   std::vector<FoundVolume> volumes;  // scheme none: exactly one, the whole disk
   DiskLayout layout;                 // the geometry the table was read with
+  std::vector<Message> notes;        // what was refused or left on the way
 };
 
 // Whether a volume's first sector is a FAT boot sector: the FAT reader's own

@@ -21,6 +21,7 @@ Result<OpenedImage> open_image_file(std::shared_ptr<const ImageFile> file, const
   image.notes = std::move(container->notes);
   for (std::size_t d = 0; d < image.disks.size(); ++d) {
     DiskVolumes found = find_volumes(image.disks[d], holds_fat);
+    image.notes.insert(image.notes.end(), found.notes.begin(), found.notes.end());
     const std::size_t first = image.volumes.size();
     for (FoundVolume& v : found.volumes)
       image.volumes.push_back(ImageVolume{d, found.scheme, first, found.volumes.size(), std::move(v)});

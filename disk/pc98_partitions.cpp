@@ -72,6 +72,36 @@ bool inside_geometry(const Chs& at, const DiskLayout& layout) {
   return at.head < layout.heads && at.sector < layout.sectors_per_track;
 }
 
+std::uint64_t cylinder_sectors(const DiskLayout& layout) {
+  return std::uint64_t{layout.heads} * layout.sectors_per_track;
+}
+
+Message entry_note(MessageId id, std::uint64_t entry, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t c = 0) {
+  Message m;
+  m.id = id;
+  m.numbers = {entry, a, b, c};
+  return m;
+}
+
+// The rule an entry breaks by itself, if any, in the order they are checked.
+std::optional<Message> broken_rule(const Entry& e, std::uint64_t number, const DiskLayout& layout,
+                                   std::uint64_t disk_sectors, std::uint64_t last_cylinder) {
+  for (std::uint64_t at_end : {0u, 1u}) {
+    const Chs& at = at_end == 0 ? e.start : e.end;
+    if (at.head >= layout.heads)
+      return entry_note(MessageId::pc98_entry_head_outside, number, at_end, at.head, layout.heads);
+    if (at.sector >= layout.sectors_per_track)
+      return entry_note(MessageId::pc98_entry_sector_outside, number, at_end, at.sector, layout.sectors_per_track);
+  }
+  // Cylinder 0 holds the IPL and the table.
+  if (e.start.cylinder == 0) return entry_note(MessageId::pc98_entry_in_cylinder_0, number);
+  const std::uint64_t first = lba_of(e.start, layout);
+  if (first > last_lba_of(e.end, layout)) return entry_note(MessageId::pc98_entry_ends_first, number);
+  if (first >= disk_sectors)
+    return entry_note(MessageId::pc98_entry_past_disk, number, e.start.cylinder, last_cylinder);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool has_pc98_ipl_mark(const Disk& disk) {
@@ -118,46 +148,88 @@ std::string pc98_system_name(std::uint8_t mid, std::uint8_t sid) {
   return text;
 }
 
-std::optional<std::vector<FoundVolume>> read_pc98_table(const std::shared_ptr<const Disk>& disk,
-                                                        const DiskLayout& layout) {
+std::size_t Pc98Table::entries_read() const {
+  return static_cast<std::size_t>(
+      std::count_if(volumes.begin(), volumes.end(), [](const FoundVolume& v) { return !v.rejected; }));
+}
+
+std::optional<Pc98Table> read_pc98_table(const std::shared_ptr<const Disk>& disk, const DiskLayout& layout,
+                                         const HoldsFat& holds_fat) {
   if (!layout.known() || layout.sector_size < kEntrySize) return std::nullopt;
   const std::size_t entries = std::min<std::size_t>(kEntriesOn512, layout.sector_size / kEntrySize);
   std::vector<std::uint8_t> table(entries * kEntrySize);
   if (disk->read_bytes(layout.sector_size, table) != table.size()) return std::nullopt;
 
   const std::uint64_t disk_sectors = Volume::whole(disk).size() / layout.sector_size;
-  std::vector<FoundVolume> found;
+  const std::uint64_t last_cylinder = disk_sectors == 0 ? 0 : (disk_sectors - 1) / cylinder_sectors(layout);
+  Pc98Table out;
+  std::vector<std::optional<Message>> cut;
   for (std::size_t i = 0; i < entries; ++i) {
     const Entry e = decode_entry(std::span<const std::uint8_t>(table).subspan(i * kEntrySize, kEntrySize));
     if (e.mid == 0 && e.sid == 0) continue;
-    if (!inside_geometry(e.start, layout) || !inside_geometry(e.end, layout)) return std::nullopt;
-    // Cylinder 0 holds the IPL and the table.
-    if (e.start.cylinder == 0) return std::nullopt;
-    const std::uint64_t first = lba_of(e.start, layout);
-    const std::uint64_t last = last_lba_of(e.end, layout);
-    if (first > last || first >= disk_sectors) return std::nullopt;
-    const std::uint64_t count = std::min(last, disk_sectors - 1) - first + 1;
+    const std::uint64_t number = out.volumes.size() + 1;
+    if (pc98_sid_is_fat(e.sid) && inside_geometry(e.start, layout) && inside_geometry(e.end, layout))
+      out.resembles_table = true;
 
     FoundVolume v;
-    v.volume = Volume(disk, first * layout.sector_size, count * layout.sector_size);
-    v.first_sector = first;
-    v.sector_count = count;
     v.sector_size = layout.sector_size;
     v.name = e.name;
     v.type = pc98_system_name(e.mid, e.sid);
     v.fat = pc98_sid_is_fat(e.sid);
     v.active = (e.sid & kFlagBit) != 0;
     v.bootable = (e.mid & kFlagBit) != 0;
-    found.push_back(std::move(v));
+    cut.emplace_back();
+    v.rejected = broken_rule(e, number, layout, disk_sectors, last_cylinder);
+    if (!v.rejected) {
+      const std::uint64_t first = lba_of(e.start, layout);
+      const std::uint64_t last = last_lba_of(e.end, layout);
+      const std::uint64_t count = std::min(last, disk_sectors - 1) - first + 1;
+      v.volume = Volume(disk, first * layout.sector_size, count * layout.sector_size);
+      v.first_sector = first;
+      v.sector_count = count;
+      if (last >= disk_sectors)
+        cut.back() = entry_note(MessageId::pc98_entry_cut, number, e.end.cylinder, last_cylinder);
+    }
+    out.volumes.push_back(std::move(v));
   }
-  if (found.empty()) return std::nullopt;
+  if (out.volumes.empty()) return std::nullopt;
 
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
-  for (const FoundVolume& v : found) spans.emplace_back(v.first_sector, v.first_sector + v.sector_count);
-  std::sort(spans.begin(), spans.end());
-  for (std::size_t i = 1; i < spans.size(); ++i)
-    if (spans[i].first < spans[i - 1].second) return std::nullopt;
-  return found;
+  // Of entries that overlap, one is read: one that starts with a FAT boot
+  // sector before one that does not. Of two that both do, the later: its
+  // boot sector inside the other shows that the other runs too far. Else the
+  // one earlier in the table.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < out.volumes.size(); ++i)
+    if (!out.volumes[i].rejected) order.push_back(i);
+  std::vector<bool> starts_with_fat(out.volumes.size(), false);
+  for (std::size_t i : order) starts_with_fat[i] = holds_fat && holds_fat(out.volumes[i].volume);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (starts_with_fat[a] != starts_with_fat[b]) return bool{starts_with_fat[a]};
+    return starts_with_fat[a] && out.volumes[a].first_sector > out.volumes[b].first_sector;
+  });
+  std::vector<std::size_t> read;
+  for (std::size_t i : order) {
+    FoundVolume& v = out.volumes[i];
+    const auto over = std::find_if(read.begin(), read.end(), [&](std::size_t j) {
+      const FoundVolume& o = out.volumes[j];
+      return v.first_sector < o.first_sector + o.sector_count && o.first_sector < v.first_sector + v.sector_count;
+    });
+    if (over == read.end()) {
+      read.push_back(i);
+      continue;
+    }
+    v.rejected = entry_note(MessageId::pc98_entry_overlaps, i + 1, *over + 1);
+    v.volume = Volume();
+    v.first_sector = v.sector_count = 0;
+  }
+  for (std::size_t i = 0; i < out.volumes.size(); ++i) {
+    if (out.volumes[i].rejected) {
+      out.notes.push_back(*out.volumes[i].rejected);
+    } else if (cut[i]) {
+      out.notes.push_back(*cut[i]);
+    }
+  }
+  return out;
 }
 
 }  // namespace brv

@@ -30,6 +30,13 @@ void print_volume_table(Console& console, const std::vector<ImageVolume>& volume
     console.printf("%4zu  ", i + 1);
     console.print_name(v.name);
     if (v.name.size() < kNameColumns) console.print(std::string(kNameColumns - v.name.size(), ' '));
+    if (v.rejected) {
+      // An entry that breaks a rule has no size to give; the note said why.
+      console.printf("  %-10s%14s", v.type.c_str(), "");
+      console.print_text(console.text(TextId::entry_rejected));
+      console.print("\n");
+      continue;
+    }
     const double mib = static_cast<double>(v.sector_count) * v.sector_size / (1024.0 * 1024.0);
     console.printf("  %-10s%10.1f MiB", v.type.c_str(), mib);
     if (one.scheme == PartitionScheme::pc98) {
@@ -78,6 +85,13 @@ VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::
   const ImageVolume& one = image.volumes[index];
   if (list_table && one.scheme != PartitionScheme::none) print_volume_table(console, image.volumes, one);
   print_place(console, image, one, index);
+  if (one.found.rejected) {
+    // Passed over like a volume of another system, but the table was
+    // broken, which the run's status tells.
+    console.print_text_line(note_text(*one.found.rejected));
+    session.had_failure = true;
+    return VolumeChoice::skipped;
+  }
   if (!one.found.fat) {
     console.print("not a FAT volume (" + one.found.type + "): skipped\n");
     return VolumeChoice::skipped;

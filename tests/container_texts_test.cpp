@@ -74,6 +74,45 @@ TEST(ContainerTexts, EveryNoteInBothLanguages) {
   }
 }
 
+// Why a PC-98 table's entry is not read, or where it was cut: the entry's
+// number and the rule, in both languages; the English is ASCII, as every
+// note is printed in it whatever the codeset.
+TEST(ContainerTexts, PartitionTableNotesInBothLanguages) {
+  const struct {
+    Message m;
+    const char* english;
+  } rows[] = {
+      {{MessageId::pc98_entry_overlaps, 0, {2, 1}, {}},
+       "PC-98 partition table: entry 2 overlaps entry 1 and is not read"},
+      {{MessageId::pc98_entry_head_outside, 0, {3, 0, 8, 8}, {}},
+       "PC-98 partition table: entry 3 starts on head 8, past the disk's 8 heads, and is not read"},
+      {{MessageId::pc98_entry_head_outside, 0, {1, 1, 200, 8}, {}},
+       "PC-98 partition table: entry 1 ends on head 200, past the disk's 8 heads, and is not read"},
+      {{MessageId::pc98_entry_sector_outside, 0, {2, 0, 17, 17}, {}},
+       "PC-98 partition table: entry 2 starts in sector 17 of a track, which holds sectors 0 to 16, and is not read"},
+      {{MessageId::pc98_entry_in_cylinder_0, 0, {2}, {}},
+       "PC-98 partition table: entry 2 starts in cylinder 0, which holds the IPL and the table, and is not read"},
+      {{MessageId::pc98_entry_ends_first, 0, {4}, {}},
+       "PC-98 partition table: entry 4 ends before it starts and is not read"},
+      {{MessageId::pc98_entry_past_disk, 0, {2, 40, 5}, {}},
+       "PC-98 partition table: entry 2 starts in cylinder 40, past the disk's end in cylinder 5, and is not read"},
+      {{MessageId::pc98_entry_cut, 0, {1, 9, 2}, {}},
+       "PC-98 partition table: entry 1 ends in cylinder 9, past the disk's end in cylinder 2: read up to the disk's "
+       "end"},
+      {{MessageId::pc98_table_rejected, 0, {8, 17, 512}, {}},
+       "PC-98 partition table not read: no entry holds together under 8 heads x 17 sectors of 512 bytes"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.english);
+    EXPECT_EQ(message_text(row.m, Language::english), row.english);
+    EXPECT_EQ(note_text(row.m), row.english);
+    for (const char c : std::string(row.english)) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    const std::string japanese = message_text(row.m, Language::japanese);
+    EXPECT_TRUE(japanese.starts_with("PC-98 パーティションテーブル")) << japanese;
+    EXPECT_NE(japanese.find(std::to_string(row.m.numbers[0])), std::string::npos) << japanese;
+  }
+}
+
 TEST(ContainerTexts, NotesOfOneDiskShareALine) {
   const std::vector<Message> notes = {{MessageId::hdi_data_size_off, 0, {417792, 417280}, {}},
                                       {MessageId::disk_cut_short, 0, {815, 816, 0}, {}}};

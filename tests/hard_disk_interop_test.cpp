@@ -89,6 +89,7 @@ struct IdeDisk {
   DiskLayout layout{0, 8, 17, 512};
   Bytes raw;
   std::vector<std::uint64_t> fat_offsets;  // bytes into the raw disk, of volumes 1 and 3
+  std::vector<Pc98Entry> entries;          // as the table holds them, in slots 0 to 2
 };
 
 IdeDisk ide_disk(const std::string& dir) {
@@ -115,6 +116,7 @@ IdeDisk ide_disk(const std::string& dir) {
   data.name = sjis("データ");
   data.end = Pc98End::last_sector;
   d.raw = pc98_disk(d.layout, {dos, unix_part, data});
+  for (const Pc98Partition* p : {&dos, &unix_part, &data}) d.entries.push_back(pc98_entry(d.layout, *p));
   d.fat_offsets = {69632, 86ull * 69632};
   return d;
 }
@@ -205,6 +207,108 @@ TEST(HardDiskInterop, TheHeadingListsTheTableAndPnTakesOneVolume) {
   const ProcessResult none = brv_in_utc({"-p4", "-e" + dir + "/p4", image});
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.out.find(": no volume 4 in this image, which holds 3\n"), std::string::npos) << none.out;
+}
+
+// A table broken in one entry, in a container that records the geometry
+// and in a plain dump: the note says which entry breaks which rule, the
+// table lists it as rejected in its place, and the other entries are
+// written under their numbers, -pN taking the same ones. A broken entry
+// makes the status 1; an end past the disk is cut, said, and read.
+TEST(HardDiskInterop, AnEntryThatBreaksARuleIsSaidAndTheOthersAreRead) {
+  if (!have_mtools()) GTEST_SKIP() << "mtools or dosfstools are not installed";
+  const std::string dir = make_temp_dir();
+  const IdeDisk d = ide_disk(dir);
+  const HardDiskGeometry g{static_cast<std::uint32_t>(d.raw.size() / 69632), 8, 17, 512};
+  struct Row {
+    const char* what;
+    std::size_t slot;
+    std::function<void(Pc98Entry&)> change;
+    const char* note;
+    bool second_rejected;
+  };
+  const Row rows[] = {
+      {"entry 2 overlaps entry 1 by one sector", 1,
+       [](Pc98Entry& e) {
+         e.start = {80, 7, 16};
+       },
+       "PC-98 partition table: entry 2 overlaps entry 1 and is not read\n", true},
+      {"entry 2 starts in cylinder 0", 1, [](Pc98Entry& e) { e.start.cylinder = 0; },
+       "PC-98 partition table: entry 2 starts in cylinder 0, which holds the IPL and the table, and is not read\n",
+       true},
+      {"entry 2 starts past the disk", 1, [](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 300; },
+       "PC-98 partition table: entry 2 starts in cylinder 300, past the disk's end in cylinder 105, and is not read\n",
+       true},
+      {"entry 3 ends past the disk", 2, [](Pc98Entry& e) { e.end.cylinder = 300; },
+       "PC-98 partition table: entry 3 ends in cylinder 300, past the disk's end in cylinder 105: read up to the "
+       "disk's end\n",
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bytes raw = d.raw;
+    Pc98Entry e = d.entries[row.slot];
+    row.change(e);
+    put_pc98_entry(raw, d.layout, row.slot, e);
+    for (const Container& w : containers_for(g)) {
+      if (std::string(w.name) != "DISK.HDI" && std::string(w.name) != "DISK.IMG") continue;
+      SCOPED_TRACE(w.name);
+      const std::string image = dir + "/" + w.name;
+      write_file(image, w.wrap(raw, g));
+      const auto first = mcopy_tree(dir, image, w.data_offset + d.fat_offsets[0], dir + "/ref1-" + w.name);
+      const auto third = mcopy_tree(dir, image, w.data_offset + d.fat_offsets[1], dir + "/ref3-" + w.name);
+
+      const std::string out = dir + "/out-" + w.name;
+      fs::remove_all(out);
+      const ProcessResult r = brv_in_utc({"-e" + out, image});
+      EXPECT_EQ(r.status, row.second_rejected ? 1 : 0) << r.out << r.err;
+      EXPECT_EQ(tree_of(out + "/1"), first);
+      EXPECT_FALSE(fs::exists(out + "/2"));
+      EXPECT_EQ(tree_of(out + "/3"), third);
+      EXPECT_NE(r.out.find(row.note), std::string::npos) << r.out;
+      if (row.second_rejected) {
+        // The state in the user's language, Japanese here; the note in English, as every note.
+        EXPECT_NE(r.out.find("   2  PC-UX             PC-UX" + std::string(21, ' ') + "不採用\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find(std::string("Volume 2 of 3: PC-UX\n") + row.note), std::string::npos) << r.out;
+      } else {
+        EXPECT_NE(r.out.find("Volume 2 of 3: PC-UX\nnot a FAT volume (PC-UX): skipped\n"), std::string::npos) << r.out;
+      }
+
+      const std::string p3 = dir + "/p3-" + w.name;
+      fs::remove_all(p3);
+      const ProcessResult one = brv_in_utc({"-p3", "-e" + p3, image});
+      EXPECT_EQ(one.status, 0) << one.out << one.err;
+      EXPECT_EQ(tree_of(p3), third);
+      fs::remove(image);
+    }
+  }
+}
+
+// A table whose every entry breaks a rule: each is said, after the line
+// that says the table was not read and the geometry it was read under, and
+// the disk is one volume, as it was before.
+TEST(HardDiskInterop, ATableWhoseEveryEntryBreaksARuleIsSaidAndNotRead) {
+  if (!have_mtools()) GTEST_SKIP() << "mtools or dosfstools are not installed";
+  const std::string dir = make_temp_dir();
+  const IdeDisk d = ide_disk(dir);
+  const HardDiskGeometry g{static_cast<std::uint32_t>(d.raw.size() / 69632), 8, 17, 512};
+  Bytes raw = d.raw;
+  for (std::size_t slot = 0; slot < d.entries.size(); ++slot) {
+    Pc98Entry e = d.entries[slot];
+    e.start.cylinder = 0;
+    put_pc98_entry(raw, d.layout, slot, e);
+  }
+  const std::string image = dir + "/DISK.HDI";
+  write_file(image, hdi_image(raw, g));
+  const ProcessResult r = brv_in_utc({"-e" + dir + "/out", image});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  std::string notes =
+      "PC-98 partition table not read: no entry holds together under 8 heads x 17 sectors of 512 bytes\n";
+  for (int entry = 1; entry <= 3; ++entry)
+    notes += "PC-98 partition table: entry " + std::to_string(entry) +
+             " starts in cylinder 0, which holds the IPL and the table, and is not read\n";
+  EXPECT_NE(r.out.find(notes + image + ": not a FAT disk image\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("partition table:\n"), std::string::npos) << r.out;
 }
 
 // A 256-byte SASI disk (8 heads × 33 sectors, 67,584 bytes a cylinder)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "disk/find_volumes.h"
 #include "disk/linear_disk.h"
 #include "disk/mbr_partitions.h"
+#include "disk/pc98_partitions.h"
 #include "disk/raw.h"
 #include "host/image_file.h"
 #include "tests/support/fat_builder.h"
@@ -215,6 +217,14 @@ TEST(Pc98Partitions, WhereAnEntryEnds) {
     EXPECT_EQ(found.volumes[0].first_sector, cyl);
     EXPECT_EQ(found.volumes[0].sector_count, row.sectors);
     EXPECT_EQ(found.volumes[0].volume.size(), row.sectors * 512);
+    // An end past the disk is said, with the cylinder the disk ends in.
+    if (row.end.cylinder >= row.disk_cylinders) {
+      ASSERT_EQ(found.notes.size(), 1u);
+      EXPECT_EQ(found.notes[0].id, MessageId::pc98_entry_cut);
+      EXPECT_EQ(found.notes[0].numbers, (std::array<std::uint64_t, 4>{1, row.end.cylinder, row.disk_cylinders - 1, 0}));
+    } else {
+      EXPECT_TRUE(found.notes.empty());
+    }
   }
 }
 
@@ -408,8 +418,11 @@ struct Hostile {
   DiskKind kind;
   DiskLayout layout;
   PartitionScheme scheme;
-  std::vector<std::uint64_t> first_sectors;  // of the volumes expected
+  std::vector<std::uint64_t> first_sectors;  // of the volumes expected; kRejected for an entry not read
+  std::vector<MessageId> notes = {};         // the disk's notes, in order
 };
+
+constexpr std::uint64_t kRejected = UINT64_MAX;
 
 DiskLayout ide_of(std::uint32_t cylinders) {
   DiskLayout l = kIde;
@@ -417,18 +430,18 @@ DiskLayout ide_of(std::uint32_t cylinders) {
   return l;
 }
 
-// A disk of two good FAT partitions at cylinders 1 and 3, with entry 1
-// changed by `change`.
-Bytes pc98_with(const std::function<void(Pc98Entry&)>& change) {
+// A disk of two good FAT partitions at cylinders 1 and 3, with the entry
+// in `slot` (the second unless said) changed by `change`.
+Bytes pc98_with(const std::function<void(Pc98Entry&)>& change, std::size_t slot = 1) {
   const DiskLayout l = ide_of(6);
   std::vector<Pc98Partition> parts(2);
   parts[0].bytes = fat_volume(136, 512, "a");
   parts[1].bytes = fat_volume(136, 512, "b");
   parts[1].first_cylinder = 3;
   Bytes disk = pc98_disk(l, parts);
-  Pc98Entry e = pc98_entry(l, parts[1]);
+  Pc98Entry e = pc98_entry(l, parts[slot]);
   change(e);
-  put_pc98_entry(disk, l, 1, e);
+  put_pc98_entry(disk, l, slot, e);
   return disk;
 }
 
@@ -443,8 +456,9 @@ MbrDiskPlan chain_of(std::size_t logicals) {
 std::vector<Hostile> hostile_rows() {
   std::vector<Hostile> rows;
   const DiskLayout l = ide_of(6);
-  const auto pc98_row = [&](const char* what, const std::function<void(Pc98Entry&)>& change) {
-    rows.push_back({what, pc98_with(change), DiskKind::hard_disk, l, PartitionScheme::none, {0}});
+  // The first entry is read; the second breaks a rule and keeps its place.
+  const auto pc98_row = [&](const char* what, MessageId why, const std::function<void(Pc98Entry&)>& change) {
+    rows.push_back({what, pc98_with(change), DiskKind::hard_disk, l, PartitionScheme::pc98, {136, kRejected}, {why}});
   };
   rows.push_back({"the two good entries",
                   pc98_with([](Pc98Entry&) {}),
@@ -452,15 +466,64 @@ std::vector<Hostile> hostile_rows() {
                   l,
                   PartitionScheme::pc98,
                   {136, 408}});
-  pc98_row("entries that overlap", [](Pc98Entry& e) { e.start.cylinder = 1; });
-  pc98_row("an entry that overlaps the next one's first sector", [](Pc98Entry& e) { e.start = {0, 0, 0}; });
-  pc98_row("a start past the disk's end", [](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 40; });
-  pc98_row("an end cylinder before the start", [](Pc98Entry& e) { e.end.cylinder = 2; });
-  pc98_row("an end sector before the start sector", [](Pc98Entry& e) { e.start.head = 4, e.end = {3, 2, 1}; });
-  pc98_row("a start head outside the geometry", [](Pc98Entry& e) { e.start.head = 8; });
-  pc98_row("a start sector outside the geometry", [](Pc98Entry& e) { e.start.sector = 17; });
-  pc98_row("an end head outside the geometry", [](Pc98Entry& e) { e.end.head = 200, e.end.sector = 1; });
-  pc98_row("a start in cylinder 0", [](Pc98Entry& e) { e.start.cylinder = 0, e.end.cylinder = 0; });
+  pc98_row("entries that overlap", MessageId::pc98_entry_overlaps, [](Pc98Entry& e) { e.start.cylinder = 1; });
+  pc98_row("an entry that overlaps the one before by one sector", MessageId::pc98_entry_overlaps, [](Pc98Entry& e) {
+    e.start = {1, 7, 16};
+  });
+  pc98_row("a start at sector 0 of the disk", MessageId::pc98_entry_in_cylinder_0, [](Pc98Entry& e) {
+    e.start = {0, 0, 0};
+  });
+  pc98_row("a start past the disk's end", MessageId::pc98_entry_past_disk,
+           [](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 40; });
+  pc98_row("an end cylinder before the start", MessageId::pc98_entry_ends_first,
+           [](Pc98Entry& e) { e.end.cylinder = 2; });
+  pc98_row("an end sector before the start sector", MessageId::pc98_entry_ends_first, [](Pc98Entry& e) {
+    e.start.head = 4, e.end = {3, 2, 1};
+  });
+  pc98_row("a start head outside the geometry", MessageId::pc98_entry_head_outside,
+           [](Pc98Entry& e) { e.start.head = 8; });
+  pc98_row("a start sector outside the geometry", MessageId::pc98_entry_sector_outside,
+           [](Pc98Entry& e) { e.start.sector = 17; });
+  pc98_row("an end head outside the geometry", MessageId::pc98_entry_head_outside,
+           [](Pc98Entry& e) { e.end.head = 200, e.end.sector = 1; });
+  pc98_row("a start in cylinder 0", MessageId::pc98_entry_in_cylinder_0,
+           [](Pc98Entry& e) { e.start.cylinder = 0, e.end.cylinder = 0; });
+  // The first entry runs into the second's boot sector: the second is read.
+  rows.push_back({"an entry that runs into the next one's boot sector",
+                  pc98_with(
+                      [](Pc98Entry& e) {
+                        e.end = {3, 0, 1};
+                      },
+                      0),
+                  DiskKind::hard_disk,
+                  l,
+                  PartitionScheme::pc98,
+                  {kRejected, 408},
+                  {MessageId::pc98_entry_overlaps}});
+  {
+    // No entry holds together: the disk is one volume, and the notes say why.
+    Bytes both = pc98_with([](Pc98Entry& e) { e.start.cylinder = 0; }, 0);
+    Pc98Entry second = pc98_entry(l, Pc98Partition{});
+    second.start = {3, 8, 0};
+    put_pc98_entry(both, l, 1, second);
+    rows.push_back(
+        {"two entries, each breaking a rule",
+         both,
+         DiskKind::hard_disk,
+         l,
+         PartitionScheme::none,
+         {0},
+         {MessageId::pc98_table_rejected, MessageId::pc98_entry_in_cylinder_0, MessageId::pc98_entry_head_outside}});
+    // A dump records no geometry: the first usual one it resembles a table
+    // under says why.
+    rows.push_back({"a dump whose one entry starts in cylinder 0",
+                    pc98_with([](Pc98Entry& e) { e.start.cylinder = e.end.cylinder = 0; }, 0),
+                    DiskKind::dump,
+                    {},
+                    PartitionScheme::pc98,
+                    {kRejected, 408},
+                    {MessageId::pc98_entry_in_cylinder_0}});
+  }
   {
     Bytes none = pc98_disk(l, {});
     rows.push_back({"IPL1 and no used entry", none, DiskKind::hard_disk, l, PartitionScheme::none, {0}});
@@ -531,8 +594,61 @@ TEST(HostileTables, EachGivesTheExpectedVolumes) {
     const DiskVolumes found = find(row.bytes, row.kind, row.layout);
     EXPECT_EQ(found.scheme, row.scheme);
     std::vector<std::uint64_t> firsts;
-    for (const FoundVolume& v : found.volumes) firsts.push_back(v.first_sector);
+    for (const FoundVolume& v : found.volumes) {
+      firsts.push_back(v.rejected ? kRejected : v.first_sector);
+      if (v.rejected) {
+        EXPECT_EQ(v.volume.size(), 0u);
+      }
+    }
     EXPECT_EQ(firsts, row.first_sectors);
+    std::vector<MessageId> notes;
+    for (const Message& m : found.notes) notes.push_back(m.id);
+    EXPECT_EQ(notes, row.notes);
+  }
+}
+
+// A disk of `size` bytes whose first ones are `head` and the rest zeros,
+// held in memory only as far as `head` goes.
+class SparseImageFile : public ImageFile {
+ public:
+  SparseImageFile(Bytes head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset >= size_) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset));
+    for (std::size_t i = 0; i < n; ++i) out[i] = offset + i < head_.size() ? head_[offset + i] : 0;
+    return n;
+  }
+
+ private:
+  Bytes head_;
+  std::uint64_t size_;
+};
+
+// Sector 1 of random bytes resembles no table under any usual geometry: no
+// note says a table was not read, and nothing is offered, on a disk of
+// 4 GiB where random starts may lie inside it, recorded as 8 × 17 or a dump
+// tried under every usual geometry.
+TEST(HostileTables, RandomBytesResembleNoTable) {
+  const DiskLayout usual[] = {kIde, {0, 16, 63, 512}, {0, 8, 32, 512}, kSasi, {0, 4, 33, 256}, {0, 6, 33, 256}};
+  std::mt19937 random(20);
+  for (int round = 0; round < 400; ++round) {
+    Bytes head(1536);
+    for (std::uint8_t& b : head) b = static_cast<std::uint8_t>(random());
+    std::copy_n("IPL1", 4, head.begin() + 4);
+    const bool dump = round % 2 == 0;
+    ContainerDisk d;
+    auto file = std::make_shared<SparseImageFile>(std::move(head), std::uint64_t{1} << 32);
+    d.disk = dump ? open_raw(file) : std::make_shared<LinearDisk>(file, 0, 512);
+    if (!dump) d.layout = kIde;
+    const DiskInImage disk(std::move(d), dump ? DiskKind::dump : DiskKind::hard_disk);
+    for (const DiskLayout& l : usual) {
+      const auto table = read_pc98_table(disk.disk, l, looks_fat);
+      EXPECT_TRUE(!table || !table->resembles_table) << round << " " << l.heads << " x " << l.sectors_per_track;
+    }
+    const DiskVolumes found = find_volumes(disk, looks_fat);
+    EXPECT_NE(found.scheme, PartitionScheme::pc98) << round;
+    EXPECT_TRUE(found.notes.empty()) << round;
   }
 }
 
@@ -547,6 +663,7 @@ TEST(HostileTables, RandomTablesFindOnlyVolumesInsideTheDisk) {
     if (round % 3 == 0) disk[510] = 0x55, disk[511] = 0xAA;
     const DiskVolumes found = find(disk, round % 4 == 0 ? DiskKind::dump : DiskKind::hard_disk, ide_of(0));
     ASSERT_FALSE(found.volumes.empty());
+    EXPECT_TRUE(found.notes.empty()) << round;
     for (const FoundVolume& v : found.volumes) {
       EXPECT_LE(v.volume.start() + v.volume.size(), disk.size());
       EXPECT_EQ(v.volume.size(), v.sector_count * v.sector_size);
