@@ -81,7 +81,6 @@ constexpr std::array<TextPair, static_cast<std::size_t>(TextId::count_)> kTexts 
     {TextId::dir_trailer, "%9u 個     %11llu バイトのファイルがあります\n\n", "%9u files  %11llu bytes\n\n"},
     {TextId::open_hint, "?filenameでファイルの検索（ワイルドカード使用可）",
      "?filename lists the files that match (wildcards allowed)"},
-    {TextId::entry_rejected, "  不採用", "  rejected"},
 }};
 
 constexpr bool rows_in_order() {

@@ -19,7 +19,6 @@ enum class TextId {
   report_help_hint,
   dir_trailer,  // a printf format: the entry count (unsigned), the bytes (unsigned long long)
   open_hint,
-  entry_rejected,  // the state of a partition table's entry that breaks a rule, after two spaces
   count_
 };
 

@@ -33,7 +33,9 @@ void print_volume_table(Console& console, const std::vector<ImageVolume>& volume
     if (v.rejected) {
       // An entry that breaks a rule has no size to give; the note said why.
       console.printf("  %-10s%14s", v.type.c_str(), "");
-      console.print_text(console.text(TextId::entry_rejected));
+      // In English as "active" and "sleeping" are, so that one listing
+      // speaks one language.
+      console.print("  rejected");
       console.print("\n");
       continue;
     }

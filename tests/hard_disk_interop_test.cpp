@@ -266,8 +266,8 @@ TEST(HardDiskInterop, AnEntryThatBreaksARuleIsSaidAndTheOthersAreRead) {
       EXPECT_EQ(tree_of(out + "/3"), third);
       EXPECT_NE(r.out.find(row.note), std::string::npos) << r.out;
       if (row.second_rejected) {
-        // The state in the user's language, Japanese here; the note in English, as every note.
-        EXPECT_NE(r.out.find("   2  PC-UX             PC-UX" + std::string(21, ' ') + "不採用\n"), std::string::npos)
+        // The state in English as "active" and "sleeping" are; the note in English, as every note.
+        EXPECT_NE(r.out.find("   2  PC-UX             PC-UX" + std::string(21, ' ') + "rejected\n"), std::string::npos)
             << r.out;
         EXPECT_NE(r.out.find(std::string("Volume 2 of 3: PC-UX\n") + row.note), std::string::npos) << r.out;
       } else {
