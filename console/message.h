@@ -51,6 +51,14 @@ enum class MessageId : std::uint16_t {
   slh_size_off,        // the SLH header gives a size of numbers[0], its geometry numbers[1] bytes
   vhd_checksum_wrong,  // the VHD footer's checksum does not add up
   disk_cut_short,      // the file holds numbers[0] of numbers[1] sectors; numbers[2] = 1: and part of the next
+
+  // disk/: what a cut file, a bound or the memory left out of a D88 file or
+  // an extended partition.
+  container_out_of_memory,  // refused: the memory to read the container could not be had
+  d88_disk_cut_short,       // the file holds numbers[0] of the D88 disk's numbers[1] bytes
+  // numbers[0] logical partitions after the first numbers[1] were not read;
+  // numbers[2] = 1: at least that many, the count itself stopped at a bound.
+  mbr_logicals_not_read,
 };
 
 // A note or a refusal as a value: its kind, the errno where the host gave

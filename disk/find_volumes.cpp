@@ -121,10 +121,10 @@ DiskVolumes find_volumes(const DiskInImage& disk, const HoldsFat& holds_fat) {
   // PC-98 one is meant.
   std::optional<Pc98Reading> pc98 = read_pc98(disk, holds_fat);
   const bool ipl_mark = has_pc98_ipl_mark(*disk.disk);
-  if (pc98 && ipl_mark) return {PartitionScheme::pc98, std::move(pc98->volumes), pc98->layout};
-  if (std::optional<std::vector<FoundVolume>> mbr = read_mbr(disk.disk, mbr_sector_size(disk)))
-    return {PartitionScheme::mbr, std::move(*mbr), disk.layout};
-  if (pc98) return {PartitionScheme::pc98, std::move(pc98->volumes), pc98->layout};
+  if (pc98 && ipl_mark) return {PartitionScheme::pc98, std::move(pc98->volumes), pc98->layout, {}};
+  if (std::optional<MbrTable> mbr = read_mbr(disk.disk, mbr_sector_size(disk)))
+    return {PartitionScheme::mbr, std::move(mbr->volumes), disk.layout, std::move(mbr->notes)};
+  if (pc98) return {PartitionScheme::pc98, std::move(pc98->volumes), pc98->layout, {}};
   return unpartitioned(disk);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/message.h"
 #include "disk/disk_in_image.h"
 #include "disk/volume.h"
 
@@ -32,6 +33,7 @@ struct DiskVolumes {
   PartitionScheme scheme = PartitionScheme::none;
   std::vector<FoundVolume> volumes;  // scheme none: exactly one, the whole disk
   DiskLayout layout;                 // the geometry the table was read with
+  std::vector<Message> notes;        // what the table's reading left out
 };
 
 // Whether a volume's first sector is a FAT boot sector: the FAT reader's own

@@ -482,6 +482,7 @@ TEST(D88Nfd, DetectionIsStrict) {
   fdi.insert(fdi.end(), raw.begin(), raw.end());
   const Bytes good = d88_image(disk_2hd());
   const Bytes bigger = with(good, 0x1C, {0xFF, 0xFF, 0xFF, 0x00});
+  const Bytes past_a_floppy = with(good, 0x1C, {0x01, 0x00, 0x00, 0x04});
   const Bytes nfd = nfd_image(disk_2hd());
   struct Row {
     const char* what;
@@ -495,7 +496,7 @@ TEST(D88Nfd, DetectionIsStrict) {
       {"zeros", Bytes(4096), &kRawFormat},
       {"d88 reserved byte set", with(good, 0x15, {1}), &kRawFormat},
       {"d88 unknown media", with(good, 0x1B, {0x50}), &kRawFormat},
-      {"d88 disk size past the file", bigger, &kRawFormat},
+      {"d88 disk size past what a floppy holds", past_a_floppy, &kRawFormat},
       {"d88 disk size below the header", with(good, 0x1C, {0x00, 0x01, 0x00, 0x00}), &kRawFormat},
       {"d88 first track inside the header", with(good, 0x20, {0x00, 0x01, 0x00, 0x00}), &kRawFormat},
       {"d88 tracks descending", with(good, 0x28, {0xB0, 0x02, 0x00, 0x00}), &kRawFormat},
@@ -504,6 +505,7 @@ TEST(D88Nfd, DetectionIsStrict) {
       {"nfd header size past the file", with(nfd, 0x110, {0xFF, 0xFF, 0xFF, 0x7F}), &kRawFormat},
       {"nfd header size below the common header", with(nfd, 0x110, {0x10, 0, 0, 0}), &kRawFormat},
       {"d88", good, &kD88Format},
+      {"d88 disk size past the file: a disk cut short", bigger, &kD88Format},
       {"nfd", nfd, &kNfdFormat},
   };
   for (const Row& row : rows) EXPECT_EQ(detect(MemoryImageFile(row.bytes), "DISK.IMG", {}), row.expected) << row.what;
