@@ -166,6 +166,9 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::vhd_checksum_wrong:
     case MessageId::disk_cut_short: return container_note_text(m, ja);
     case MessageId::container_out_of_memory:
+      // Without a container's name when the opening failed past the containers.
+      if (m.subject.empty())
+        return ja ? "イメージを読めません: " + refusal_reason(m, ja) : "image not read: " + refusal_reason(m, ja);
       return m.subject + (ja ? " イメージとしては読めません: " : " image not read: ") + refusal_reason(m, ja);
     case MessageId::d88_disk_cut_short:
     case MessageId::mbr_logicals_not_read: return left_out_text(m, ja);
