@@ -94,18 +94,30 @@ SectorState sector_state(std::uint8_t status, std::uint8_t deleted_mark) {
 }
 
 // The sectors of the disk at `base` in the file whose held bytes (header
-// included) are `disk`, and how many tracks its table names, up to the
-// last one the file has lost.
+// included) are `stored`, how many tracks its table names, up to the last one
+// the file has lost, and where its tracks end. The last track ends at the
+// disk's size; where that runs past the file's end it cannot be trusted,
+// and the last track is taken no longer than the longest other one, so
+// that what follows it (another disk) is not read as its sectors.
 struct Tracks {
   std::vector<TrackSector> sectors;
   std::uint32_t named = 0;
+  std::uint64_t end = 0;
 };
 
-Tracks walk_tracks(const Header& h, std::uint64_t base, std::span<const std::uint8_t> disk) {
+Tracks walk_tracks(const Header& h, std::uint64_t base, std::span<const std::uint8_t> stored) {
   std::vector<std::uint32_t> starts;
   for (const std::uint32_t offset : h.tracks)
     if (offset != 0) starts.push_back(offset);
   Tracks out;
+  out.end = stored.size();
+  if (h.disk_size > stored.size() && starts.size() >= 2 && starts.back() < stored.size()) {
+    std::uint64_t longest = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+      longest = std::max<std::uint64_t>(longest, starts[i] - starts[i - 1]);
+    out.end = std::min<std::uint64_t>(out.end, starts.back() + longest);
+  }
+  const std::span<const std::uint8_t> disk = stored.first(static_cast<std::size_t>(out.end));
   for (std::size_t t = 0; t < h.tracks.size(); ++t) {
     const std::uint64_t start = h.tracks[t];
     if (start == 0) continue;
@@ -142,9 +154,14 @@ std::optional<Header> header_at(const ImageFile& file, std::uint64_t base) {
   return decode_header(head);
 }
 
+struct OneDisk {
+  ContainerDisk disk;
+  std::uint64_t length = 0;  // bytes of the file it takes: its size, or where its tracks end when that runs past
+};
+
 // The disk's sectors are read from the file when asked; its bytes are read
 // here once, as far as the file holds them, to walk its tracks.
-Result<ContainerDisk> open_one(const std::shared_ptr<const ImageFile>& file, std::uint64_t base, const Header& h) {
+Result<OneDisk> open_one(const std::shared_ptr<const ImageFile>& file, std::uint64_t base, const Header& h) {
   const std::uint64_t room = file->size() - base;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(h.disk_size, room)));
   bytes.resize(file->read_at(base, bytes));
@@ -156,27 +173,28 @@ Result<ContainerDisk> open_one(const std::shared_ptr<const ImageFile>& file, std
   disk.description = describe_floppy(*floppy, "D88", media_name(h.media));
   disk.disk = std::move(floppy->disk);
   disk.name = h.name;
-  if (bytes.size() < h.disk_size)
-    disk.notes.push_back({MessageId::d88_disk_cut_short, 0, {bytes.size(), h.disk_size}, {}});
-  return disk;
+  if (bytes.size() >= h.disk_size) return OneDisk{std::move(disk), h.disk_size};
+  disk.notes.push_back({MessageId::d88_disk_cut_short, 0, {tracks.end, h.disk_size}, {}});
+  return OneDisk{std::move(disk), tracks.end};
 }
 
 // Disks one after another, each from its header's size on, up to kMaxDisks;
 // the disks after them are only counted, by their headers. Each disk is at
-// least a header long, so the count is bounded by the file's size. A disk
-// whose size runs past the file's end is the last.
+// least a header long, so the count is bounded by the file's size. After a
+// disk whose size runs past the file's end, a disk is looked for where its
+// tracks end.
 Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Header& first) {
   ContainerContents contents;
   std::uint64_t base = 0;
   std::optional<Header> h = first;
   while (h && contents.disks.size() < kMaxDisks) {
-    Result<ContainerDisk> disk = open_one(file, base, *h);
+    Result<OneDisk> disk = open_one(file, base, *h);
     if (!disk) {
       if (contents.disks.empty()) return disk.error();
       return contents;
     }
-    contents.disks.push_back(std::move(*disk));
-    base += h->disk_size;
+    contents.disks.push_back(std::move(disk->disk));
+    base += disk->length;
     h = header_at(*file, base);
   }
   std::uint64_t not_read = 0;

@@ -554,18 +554,20 @@ TEST(D88Nfd, ACutFileReadsWhatItHolds) {
   }
 }
 
-// Three disks in a file whose second says it runs past the file's end: the
-// first is read, the second as far as the file goes, its note saying how
-// much of it the file holds; the third lies inside what the second claims.
-TEST(D88Nfd, ADiskWhoseSizeRunsPastTheFileIsReadAsFarAsItGoes) {
+// Three disks in a file whose second says it runs past the file's end:
+// the second is read as far as its tracks go, its last track no longer
+// than its others, its note saying how much of it was read, and the third
+// is found where the second's tracks end.
+TEST(D88Nfd, ADiskWhoseSizeRunsPastTheFileIsReadAsFarAsItsTracksGo) {
+  const Bytes second_raw = patterned(77 * 2 * 8, 1024, 50);
   Bytes image;
-  std::size_t second_at = 0;
+  std::size_t second_size = 0;
   for (const char* name : {"ONE", "TWO", "THREE"}) {
     D88Options o;
     o.name = name;
-    Bytes one = d88_image(disk_2hd(), o);
+    Bytes one = d88_image(std::string(name) == "TWO" ? second_raw : disk_2hd(), o);
     if (std::string(name) == "TWO") {
-      second_at = image.size();
+      second_size = one.size();
       put_le32(one, 0x1C, 0x00FFFFFF);
     }
     image.insert(image.end(), one.begin(), one.end());
@@ -573,14 +575,23 @@ TEST(D88Nfd, ADiskWhoseSizeRunsPastTheFileIsReadAsFarAsItGoes) {
   const OpenedContainer opened = open_container_of(image);
   ASSERT_EQ(opened.format, &kD88Format);
   EXPECT_TRUE(opened.notes.empty());
-  ASSERT_EQ(opened.disks.size(), 2u);
+  ASSERT_EQ(opened.disks.size(), 3u);
   EXPECT_EQ(opened.disks[0].name, "ONE");
   EXPECT_EQ(opened.disks[1].name, "TWO");
+  EXPECT_EQ(opened.disks[2].name, "THREE");
   EXPECT_EQ(english_notes(opened.disks[0]), "");
-  EXPECT_EQ(english_notes(opened.disks[1]), "the file holds " + std::to_string(image.size() - second_at) +
+  EXPECT_EQ(english_notes(opened.disks[1]), "the file holds " + std::to_string(second_size) +
                                                 " of the disk's 16777215 bytes; the rest is not in the image");
+  EXPECT_EQ(english_notes(opened.disks[2]), "");
   expect_disk(*opened.disks[0].disk, disk_2hd(), 1024, {});
-  expect_disk(*opened.disks[1].disk, disk_2hd(), 1024, {});
+  expect_disk(*opened.disks[1].disk, second_raw, 1024, {});
+  expect_disk(*opened.disks[2].disk, disk_2hd(), 1024, {});
+
+  // The same disk last in the file, its size past the end: read whole.
+  const Bytes last(image.begin(), image.end() - static_cast<std::ptrdiff_t>(d88_image(disk_2hd()).size()));
+  const OpenedContainer two = open_container_of(last);
+  ASSERT_EQ(two.disks.size(), 2u);
+  expect_disk(*two.disks[1].disk, second_raw, 1024, {});
 }
 
 Bytes with(Bytes b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
