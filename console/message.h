@@ -70,6 +70,13 @@ enum class MessageId : std::uint16_t {
   // No entry is read: the table was read with numbers[0] heads, numbers[1]
   // sectors a track and numbers[2]-byte sectors.
   pc98_table_rejected,
+  // disk/: what a cut file, a bound or the memory left out of a D88 file or
+  // an extended partition.
+  container_out_of_memory,  // refused: the memory to read the container could not be had
+  d88_disk_cut_short,       // the file holds numbers[0] of the D88 disk's numbers[1] bytes
+  // numbers[0] logical partitions after the first numbers[1] were not read;
+  // numbers[2] = 1: at least that many, the count itself stopped at a bound.
+  mbr_logicals_not_read,
 };
 
 // A note or a refusal as a value: its kind, the errno where the host gave

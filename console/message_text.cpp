@@ -38,6 +38,8 @@ std::string refusal_reason(const Message& m, bool ja) {
       return format_text(
           ja ? "メディア 0x%02llX は読めるディスクではありません" : "media 0x%02llX holds no disk brv reads",
           static_cast<ull>(m.numbers[0]));
+    case MessageId::container_out_of_memory:
+      return ja ? "読むためのメモリを確保できません" : "brv could not get the memory to read it";
     case MessageId::container_vhd_not_fixed:
       if (m.numbers[0] == 4) return ja ? "差分ディスクは読めません" : "a differencing disk, which brv does not read";
       return ja ? "容量可変ディスクは読めません" : "a dynamic disk, which brv does not read";
@@ -158,6 +160,28 @@ std::string pc98_entry_text(const Message& m, bool ja) {
   }
 }
 
+// What a cut file or a bound left out of a D88 file or an extended partition.
+std::string left_out_text(const Message& m, bool ja) {
+  const auto n0 = static_cast<ull>(m.numbers[0]), n1 = static_cast<ull>(m.numbers[1]);
+  switch (m.id) {
+    case MessageId::d88_disk_cut_short:
+      return format_text(
+          ja ? "ファイルにあるのはディスクの %llu バイトのうち %llu バイトです。残りはイメージにありません"
+             : "the file holds %llu of the disk's %llu bytes; the rest is not in the image",
+          ja ? n1 : n0, ja ? n0 : n1);
+    case MessageId::mbr_logicals_not_read:
+      if (ja)
+        return format_text(
+            "拡張パーティションの残りの論理パーティション%s %llu 個は読んでいません（読むのは最初の %llu 個まで）",
+            m.numbers[2] != 0 ? "（少なくとも）" : "", n0, n1);
+      return std::string(m.numbers[2] != 0 ? "at least " : "") +
+             count_of(m.numbers[0], "more logical partition", "more logical partitions") +
+             " of the extended partition " + (m.numbers[0] == 1 && m.numbers[2] == 0 ? "was" : "were") +
+             " not read: brv reads the first " + std::to_string(m.numbers[1]);
+    default: return {};
+  }
+}
+
 std::string pc98_table_text(const Message& m, bool ja) {
   const char* title = ja ? "PC-98 パーティションテーブル: " : "PC-98 partition table: ";
   if (m.id != MessageId::pc98_table_rejected) return title + pc98_entry_text(m, ja);
@@ -217,6 +241,13 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::pc98_entry_past_disk:
     case MessageId::pc98_entry_cut:
     case MessageId::pc98_table_rejected: return pc98_table_text(m, ja);
+    case MessageId::container_out_of_memory:
+      // Without a container's name when the opening failed past the containers.
+      if (m.subject.empty())
+        return ja ? "イメージを読めません: " + refusal_reason(m, ja) : "image not read: " + refusal_reason(m, ja);
+      return m.subject + (ja ? " イメージとしては読めません: " : " image not read: ") + refusal_reason(m, ja);
+    case MessageId::d88_disk_cut_short:
+    case MessageId::mbr_logicals_not_read: return left_out_text(m, ja);
   }
   return {};
 }

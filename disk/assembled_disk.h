@@ -7,10 +7,10 @@
 
 namespace brv {
 
-// A disk put together in memory from an image file whose sectors are
-// scattered (a track table, sectors stored out of order, some not at all):
-// a flat copy of every sector and the state of each. A floppy holds a few
-// MB at most, so it is read whole once, when it is opened.
+// A disk put together in memory, sector by sector: a flat copy of every
+// sector and the state of each, for a disk that is not an image file's
+// (the tests build them). Containers map their sectors instead
+// (disk/mapped_disk.h), so that memory follows what the file holds.
 class AssembledDisk : public Disk {
  public:
   // `sector_count` sectors of `sector_size` bytes, every one missing.

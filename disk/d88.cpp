@@ -54,10 +54,10 @@ const char* media_name(std::uint8_t media) {
   }
 }
 
-// The header at the start of `head` (up to kHeaderSize bytes of it), of a
-// disk with at most `room` bytes of the file from its start; nothing when
-// it does not add up.
-std::optional<Header> decode_header(std::span<const std::uint8_t> head, std::uint64_t room) {
+// The header at the start of `head` (up to kHeaderSize bytes of it);
+// nothing when it does not add up. Its size may run past the file's end: a
+// disk cut short is read as far as the file goes.
+std::optional<Header> decode_header(std::span<const std::uint8_t> head) {
   if (head.size() < kOldHeaderSize) return std::nullopt;
   Header h;
   h.media = head[kMedia];
@@ -75,7 +75,7 @@ std::optional<Header> decode_header(std::span<const std::uint8_t> head, std::uin
     ascending = ascending && offset > last;
     last = offset;
   }
-  const bool size_fits = h.disk_size <= room && h.disk_size >= kOldHeaderSize && h.disk_size <= kMaxFloppyBytes;
+  const bool size_fits = h.disk_size >= kOldHeaderSize && h.disk_size <= kMaxFloppyBytes;
   const bool first_track_after_header = first == 0 || first >= kOldHeaderSize;
   const bool tracks_inside = ascending && last < h.disk_size;
   const bool media_known = media_name(h.media) != nullptr;
@@ -93,15 +93,38 @@ SectorState sector_state(std::uint8_t status, std::uint8_t deleted_mark) {
   return SectorState::error;
 }
 
-// The sectors of a disk whose bytes (header included) are `disk`.
-std::vector<TrackSector> walk_tracks(const Header& h, std::span<const std::uint8_t> disk) {
+// The sectors of the disk at `base` in the file whose held bytes (header
+// included) are `stored`, how many tracks its table names, up to the last one
+// the file has lost, and where its tracks end. The last track ends at the
+// disk's size; where that runs past the file's end it cannot be trusted,
+// and the last track is taken no longer than the longest other one, so
+// that what follows it (another disk) is not read as its sectors.
+struct Tracks {
+  std::vector<TrackSector> sectors;
+  std::uint32_t named = 0;
+  std::uint64_t end = 0;
+};
+
+Tracks walk_tracks(const Header& h, std::uint64_t base, std::span<const std::uint8_t> stored) {
   std::vector<std::uint32_t> starts;
   for (const std::uint32_t offset : h.tracks)
     if (offset != 0) starts.push_back(offset);
-  std::vector<TrackSector> sectors;
+  Tracks out;
+  out.end = stored.size();
+  if (h.disk_size > stored.size() && starts.size() >= 2 && starts.back() < stored.size()) {
+    std::uint64_t longest = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+      longest = std::max<std::uint64_t>(longest, starts[i] - starts[i - 1]);
+    out.end = std::min<std::uint64_t>(out.end, starts.back() + longest);
+  }
+  const std::span<const std::uint8_t> disk = stored.first(static_cast<std::size_t>(out.end));
   for (std::size_t t = 0; t < h.tracks.size(); ++t) {
     const std::uint64_t start = h.tracks[t];
-    if (start == 0 || start >= disk.size()) continue;
+    if (start == 0) continue;
+    if (start >= disk.size()) {
+      out.named = static_cast<std::uint32_t>(t + 1);
+      continue;
+    }
     const auto next = std::upper_bound(starts.begin(), starts.end(), h.tracks[t]);
     const std::uint64_t end = next == starts.end() ? disk.size() : std::min<std::uint64_t>(*next, disk.size());
     for (std::uint64_t at = start; at + kSectorHeaderSize <= end;) {
@@ -113,13 +136,14 @@ std::vector<TrackSector> walk_tracks(const Header& h, std::span<const std::uint8
       s.track = static_cast<std::uint32_t>(t);
       s.r = header[kSectorR];
       s.n = header[kSectorN];
-      s.bytes = disk.subspan(static_cast<std::size_t>(data), static_cast<std::size_t>(held));
+      s.offset = base + data;
+      s.stored = static_cast<std::uint32_t>(held);
       s.state = held < length ? SectorState::error : sector_state(header[kStatus], header[kDeletedMark]);
-      sectors.push_back(s);
+      out.sectors.push_back(s);
       at = data + length;
     }
   }
-  return sectors;
+  return out;
 }
 
 // The header of the disk at `base`, when one stands there.
@@ -127,38 +151,50 @@ std::optional<Header> header_at(const ImageFile& file, std::uint64_t base) {
   if (base >= file.size()) return std::nullopt;
   std::vector<std::uint8_t> head(kHeaderSize);
   head.resize(file.read_at(base, head));
-  return decode_header(head, file.size() - base);
+  return decode_header(head);
 }
 
-Result<ContainerDisk> open_one(const ImageFile& file, std::uint64_t base, const Header& h) {
-  std::vector<std::uint8_t> bytes(h.disk_size);
-  bytes.resize(file.read_at(base, bytes));
-  const std::vector<TrackSector> sectors = walk_tracks(h, bytes);
+struct OneDisk {
+  ContainerDisk disk;
+  std::uint64_t length = 0;  // bytes of the file it takes: its size, or where its tracks end when that runs past
+};
+
+// The disk's sectors are read from the file when asked; its bytes are read
+// here once, as far as the file holds them, to walk its tracks.
+Result<OneDisk> open_one(const std::shared_ptr<const ImageFile>& file, std::uint64_t base, const Header& h) {
+  const std::uint64_t room = file->size() - base;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(h.disk_size, room)));
+  bytes.resize(file->read_at(base, bytes));
+  const Tracks tracks = walk_tracks(h, base, bytes);
   const std::uint32_t heads = h.media == 0x30 || h.media == 0x40 ? 1 : 2;
-  Result<FloppyDisk> floppy = assemble_floppy(sectors, heads);
+  Result<FloppyDisk> floppy = assemble_floppy(file, tracks.sectors, heads, tracks.named);
   if (!floppy) return floppy.error();
   ContainerDisk disk;
   disk.description = describe_floppy(*floppy, "D88", media_name(h.media));
   disk.disk = std::move(floppy->disk);
   disk.name = h.name;
-  return disk;
+  if (bytes.size() >= h.disk_size) return OneDisk{std::move(disk), h.disk_size};
+  disk.notes.push_back({MessageId::d88_disk_cut_short, 0, {tracks.end, h.disk_size}, {}});
+  return OneDisk{std::move(disk), tracks.end};
 }
 
 // Disks one after another, each from its header's size on, up to kMaxDisks;
 // the disks after them are only counted, by their headers. Each disk is at
-// least a header long, so the count is bounded by the file's size.
+// least a header long, so the count is bounded by the file's size. After a
+// disk whose size runs past the file's end, a disk is looked for where its
+// tracks end.
 Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Header& first) {
   ContainerContents contents;
   std::uint64_t base = 0;
   std::optional<Header> h = first;
   while (h && contents.disks.size() < kMaxDisks) {
-    Result<ContainerDisk> disk = open_one(*file, base, *h);
+    Result<OneDisk> disk = open_one(file, base, *h);
     if (!disk) {
       if (contents.disks.empty()) return disk.error();
       return contents;
     }
-    contents.disks.push_back(std::move(*disk));
-    base += h->disk_size;
+    contents.disks.push_back(std::move(disk->disk));
+    base += disk->length;
     h = header_at(*file, base);
   }
   std::uint64_t not_read = 0;
@@ -172,7 +208,7 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Head
 
 std::optional<Candidate> identify(const ContainerProbe& probe) {
   const auto head = probe.head.first(std::min(probe.head.size(), kHeaderSize));
-  std::optional<Header> h = decode_header(head, probe.file.size());
+  std::optional<Header> h = decode_header(head);
   if (!h) return std::nullopt;
   return Candidate{Confidence::structure, [first = std::move(*h)](std::shared_ptr<const ImageFile> file) {
                      return open(std::move(file), first);

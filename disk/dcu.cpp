@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/assembled_disk.h"
 #include "disk/containers.h"
 #include "disk/linear_disk.h"
+#include "disk/mapped_disk.h"
 #include "match/match_pattern.h"
 
 namespace brv {
@@ -77,24 +77,21 @@ DiskDescription describe(const DcuMedium& m) {
   return {"DCU", {}, m.name, m.cylinders, kHeads, m.sectors_per_track, m.sector_size};
 }
 
-// Every stored track at its own place; a sector the file no longer holds
-// whole stays missing.
-std::unique_ptr<const Disk> assemble(const ImageFile& file, const DcuHeader& header) {
+// Every stored track at its own place, read from the file when asked; a
+// sector the file does not hold whole stays missing.
+std::unique_ptr<const Disk> assemble(std::shared_ptr<const ImageFile> file, const DcuHeader& header) {
   const DcuMedium& m = *header.medium;
-  auto disk = std::make_unique<AssembledDisk>(m.sector_size, std::uint64_t{m.tracks()} * m.sectors_per_track);
-  std::vector<std::uint8_t> track(static_cast<std::size_t>(m.track_bytes()));
+  const std::uint64_t file_size = file->size();
+  std::vector<SectorPlace> places;
   std::uint64_t at = kDcuHeaderSize;
   for (std::uint32_t t = 0; t < m.tracks(); ++t) {
     if (!header.stored[t]) continue;
-    const std::size_t got = file.read_at(at, track);
-    at += track.size();
-    for (std::uint32_t s = 0; s < m.sectors_per_track; ++s) {
-      const std::size_t from = std::size_t{s} * m.sector_size;
-      if (from + m.sector_size > got) break;
-      disk->put(std::uint64_t{t} * m.sectors_per_track + s, std::span(track).subspan(from, m.sector_size));
-    }
+    for (std::uint32_t s = 0; s < m.sectors_per_track; ++s, at += m.sector_size)
+      if (at + m.sector_size <= file_size)
+        places.push_back({std::uint64_t{t} * m.sectors_per_track + s, at, m.sector_size});
   }
-  return disk;
+  return std::make_unique<MappedDisk>(std::move(file), m.sector_size, std::uint64_t{m.tracks()} * m.sectors_per_track,
+                                      std::move(places));
 }
 
 // A file of every track is read in order whatever its map says; one of the
@@ -113,7 +110,7 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std:
   if (header->layout == Layout::every_track)
     disk.disk = std::make_shared<LinearDisk>(std::move(file), kDcuHeaderSize, m.sector_size);
   else
-    disk.disk = assemble(*file, *header);
+    disk.disk = assemble(std::move(file), *header);
   return one_disk(std::move(disk));
 }
 

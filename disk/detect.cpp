@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "disk/containers.h"
 
@@ -25,11 +26,25 @@ const ContainerFormat* detect(const ImageFile& file, std::string_view path, cons
   return found.empty() ? nullptr : found.front().format;
 }
 
+namespace {
+
+// A header that asks for more memory than can be had is a refusal, so
+// that the next container is tried and the user told why.
+Result<ContainerContents> open_candidate(const Candidate& candidate, const std::shared_ptr<const ImageFile>& file) {
+  try {
+    return candidate.open(file);
+  } catch (const std::bad_alloc&) {
+    return Message{MessageId::container_out_of_memory, 0, {}, {}};
+  }
+}
+
+}  // namespace
+
 Result<OpenedContainer> open_container(std::shared_ptr<const ImageFile> file, const std::string& path,
                                        const DiskOptions& options) {
   OpenedContainer opened;
   for (Recognised& r : candidates(*file, path, options)) {
-    Result<ContainerContents> contents = r.candidate.open(file);
+    Result<ContainerContents> contents = open_candidate(r.candidate, file);
     if (!contents) {
       Message refusal = contents.error();
       refusal.subject = std::string(r.format->name);

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "disk/assembled_disk.h"
 #include "disk/containers.h"
 #include "disk/linear_disk.h"
+#include "disk/mapped_disk.h"
 
 namespace brv {
 namespace {
@@ -62,17 +62,18 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const Head
     return one_disk(std::move(disk));
   }
 
-  // Flagged tracks only, one after another; a sector the file does not hold
-  // whole is missing.
-  auto assembled = std::make_unique<AssembledDisk>(m.sector_size, std::uint64_t{tracks} * m.sectors);
-  std::vector<std::uint8_t> sector(m.sector_size);
+  // Flagged tracks only, one after another, read from the file when asked;
+  // a sector the file does not hold whole is missing.
+  const std::uint64_t file_size = file->size();
+  std::vector<SectorPlace> places;
   std::uint64_t at = kHeaderSize;
   for (std::uint32_t t = 0; t < flags.size(); ++t) {
     if (flags[t] != 1) continue;
     for (std::uint32_t s = 0; s < m.sectors; ++s, at += m.sector_size)
-      if (file->read_at(at, sector) == sector.size()) assembled->put(std::uint64_t{t} * m.sectors + s, sector);
+      if (at + m.sector_size <= file_size) places.push_back({std::uint64_t{t} * m.sectors + s, at, m.sector_size});
   }
-  disk.disk = std::move(assembled);
+  disk.disk = std::make_shared<MappedDisk>(std::move(file), m.sector_size, std::uint64_t{tracks} * m.sectors,
+                                           std::move(places));
   return one_disk(std::move(disk));
 }
 

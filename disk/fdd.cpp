@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <map>
 #include <string_view>
 
 #include "disk/bytes.h"
@@ -58,15 +57,11 @@ std::vector<FddTrack> read_table(std::span<const std::uint8_t> table) {
   return tracks;
 }
 
-// The sectors the table names, from the file read whole once: the table
-// may point anywhere in it.
+// The sectors the table names, read from the file when asked: the table
+// may point anywhere in it. A sector made of its fill byte is present with
+// those bytes; one whose data the file does not hold whole is left missing.
 Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std::vector<FddTrack>& tracks) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file->size()));
-  bytes.resize(file->read_at(0, bytes));
-
-  // A sector made of its fill byte is present with those bytes; one whose
-  // data the file does not hold whole is left missing.
-  std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> fills;  // by fill byte, size code
+  const std::uint64_t file_size = file->size();
   std::vector<TrackSector> sectors;
   for (std::size_t t = 0; t < kTracks; ++t) {
     for (const FddSlot& slot : tracks[t].slots) {
@@ -76,18 +71,18 @@ Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, const std:
       s.n = slot.n;
       s.state = slot.deleted ? SectorState::deleted : SectorState::present;
       if (slot.filled()) {
-        auto& fill = fills[{slot.fill, slot.n}];
-        if (fill.empty()) fill.assign(slot.size(), slot.fill);
-        s.bytes = fill;
-      } else if (slot.offset <= bytes.size() && bytes.size() - slot.offset >= slot.size()) {
-        s.bytes = std::span(bytes).subspan(slot.offset, slot.size());
+        s.filled = true;
+        s.fill = slot.fill;
+      } else if (slot.offset <= file_size && file_size - slot.offset >= slot.size()) {
+        s.offset = slot.offset;
+        s.stored = slot.size();
       } else {
         continue;
       }
       sectors.push_back(s);
     }
   }
-  Result<FloppyDisk> floppy = assemble_floppy(sectors, kHeads);
+  Result<FloppyDisk> floppy = assemble_floppy(std::move(file), sectors, kHeads);
   if (!floppy) return floppy.error();
   if (floppy->sector_size == 0) return Message{MessageId::container_no_sectors, 0, {}, {}};
   ContainerDisk disk;

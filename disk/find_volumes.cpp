@@ -163,8 +163,8 @@ DiskVolumes find_volumes(const DiskInImage& disk, const HoldsFat& holds_fat) {
                        std::move(pc98->table.notes)};
   };
   if (pc98 && ipl_mark) return pc98_volumes();
-  if (std::optional<std::vector<FoundVolume>> mbr = read_mbr(disk.disk, mbr_sector_size(disk)))
-    return {PartitionScheme::mbr, std::move(*mbr), disk.layout, {}};
+  if (std::optional<MbrTable> mbr = read_mbr(disk.disk, mbr_sector_size(disk)))
+    return {PartitionScheme::mbr, std::move(mbr->volumes), disk.layout, std::move(mbr->notes)};
   if (pc98) return pc98_volumes();
   DiskVolumes whole = unpartitioned(disk);
   whole.notes = pc98_rejection(disk, holds_fat);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "disk/assembled_disk.h"
+#include "disk/mapped_disk.h"
 
 namespace brv {
 namespace {
@@ -47,7 +47,7 @@ struct AgreedLayout {
   std::uint32_t cylinders = 0;
 };
 
-AgreedLayout agreed_layout(std::span<const TrackSector> sectors, std::uint32_t heads) {
+AgreedLayout agreed_layout(std::span<const TrackSector> sectors, std::uint32_t heads, std::uint32_t named_tracks) {
   AgreedLayout layout;
   std::map<std::uint8_t, std::uint32_t> size_codes;
   for (const TrackSector& s : sectors)
@@ -74,45 +74,52 @@ AgreedLayout agreed_layout(std::span<const TrackSector> sectors, std::uint32_t h
   std::uint32_t tracks = 0;
   for (const auto& [track, range] : ranges)
     if (range.highest >= layout.lowest && range.lowest < layout.lowest + layout.per_track) tracks = track + 1;
+  if (layout.per_track != 0) tracks = std::max(tracks, named_tracks);
   layout.cylinders = (tracks + heads - 1) / heads;
   return layout;
 }
 
-// Puts each sector at its place in the layout. The first whole copy of a
-// sector wins; a copy of another size, or stored short, is a read error,
-// kept only until a better copy comes.
-void place_sectors(std::span<const TrackSector> sectors, const AgreedLayout& layout, std::uint32_t heads,
-                   AssembledDisk& disk) {
+// Where each sector of the layout stands. The first whole copy of a sector
+// wins; a copy of another size, or stored short, is a read error, kept
+// only until a better copy comes.
+std::vector<SectorPlace> place_sectors(std::span<const TrackSector> sectors, const AgreedLayout& layout,
+                                       std::uint32_t heads) {
+  std::map<std::uint64_t, SectorPlace> places;
   for (const TrackSector& s : sectors) {
     if (s.r < layout.lowest || s.r >= layout.lowest + layout.per_track ||
         s.track >= std::uint64_t{layout.cylinders} * heads)
       continue;
     const std::uint64_t lba = std::uint64_t{s.track} * layout.per_track + (s.r - layout.lowest);
-    const SectorState stored = disk.probe(lba).state;
-    if (stored == SectorState::present) continue;
+    const auto stored = places.find(lba);
+    if (stored != places.end() && stored->second.state == SectorState::present) continue;
     SectorState state = s.state;
-    if (s.n != layout.n || s.bytes.size() < layout.size) state = SectorState::error;
-    if (stored != SectorState::missing && state != SectorState::present) continue;
-    disk.put(lba, s.bytes.first(std::min<std::size_t>(s.bytes.size(), layout.size)), state);
+    const std::uint32_t held = s.filled ? layout.size : s.stored;
+    if (s.n != layout.n || held < layout.size) state = SectorState::error;
+    if (stored != places.end() && state != SectorState::present) continue;
+    places[lba] = {lba, s.offset, std::min(held, layout.size), state, s.filled, s.fill};
   }
+  std::vector<SectorPlace> out;
+  out.reserve(places.size());
+  for (const auto& [lba, place] : places) out.push_back(place);
+  return out;
 }
 
 }  // namespace
 
-Result<FloppyDisk> assemble_floppy(std::span<const TrackSector> sectors, std::uint32_t heads) {
+Result<FloppyDisk> assemble_floppy(std::shared_ptr<const ImageFile> file, std::span<const TrackSector> sectors,
+                                   std::uint32_t heads, std::uint32_t named_tracks) {
   FloppyDisk result;
   result.heads = heads == 0 ? 1 : heads;
-  const AgreedLayout layout = agreed_layout(sectors, result.heads);
+  const AgreedLayout layout = agreed_layout(sectors, result.heads, named_tracks);
   if (layout.size == 0) {
-    result.disk = std::make_unique<AssembledDisk>(0, 0);
+    result.disk = std::make_unique<MappedDisk>(std::move(file), 0, 0, std::vector<SectorPlace>{});
     return result;
   }
   const std::uint64_t count = std::uint64_t{layout.cylinders} * result.heads * layout.per_track;
   if (count * layout.size > kMaxFloppyBytes) return floppy_too_large();
 
-  auto disk = std::make_unique<AssembledDisk>(layout.size, count);
-  place_sectors(sectors, layout, result.heads, *disk);
-  result.disk = std::move(disk);
+  result.disk =
+      std::make_unique<MappedDisk>(std::move(file), layout.size, count, place_sectors(sectors, layout, result.heads));
   result.cylinders = layout.cylinders;
   result.sectors_per_track = layout.per_track;
   result.sector_size = layout.size;

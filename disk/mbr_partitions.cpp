@@ -66,17 +66,24 @@ bool overlaps(const FoundVolume& a, const FoundVolume& b) {
   return a.first_sector < b.first_sector + b.sector_count && b.first_sector < a.first_sector + a.sector_count;
 }
 
+struct Logicals {
+  std::vector<FoundVolume> volumes;
+  std::uint64_t not_read = 0;  // partitions past kMaxLogicalPartitions
+  bool count_bounded = false;  // the count of them stopped at kMaxLogicalsCounted
+};
+
 // The logical partitions inside the extended partition `extended`. Each
 // record's first entry is a partition placed from the record; its second
 // links to the next record, placed from the extended partition's start.
-std::vector<FoundVolume> read_logicals(const std::shared_ptr<const Disk>& disk, std::uint32_t sector_size,
-                                       const FoundVolume& extended) {
+// Past kMaxLogicalPartitions the chain is followed on only to count them.
+Logicals read_logicals(const std::shared_ptr<const Disk>& disk, std::uint32_t sector_size,
+                       const FoundVolume& extended) {
   const std::uint64_t base = extended.first_sector;
   const std::uint64_t end = base + extended.sector_count;
-  std::vector<FoundVolume> found;
+  Logicals found;
   std::set<std::uint64_t> seen;
   std::uint64_t at = base;
-  while (found.size() < kMaxLogicalPartitions && seen.insert(at).second) {
+  while (seen.insert(at).second) {
     const std::optional<Record> record = read_record(*disk, at, sector_size);
     if (!record) break;
     const Entry part = decode_entry(*record, 0);
@@ -85,8 +92,14 @@ std::vector<FoundVolume> read_logicals(const std::shared_ptr<const Disk>& disk, 
       if (part.start == 0 || first >= end) break;
       const std::uint64_t count = std::min<std::uint64_t>(part.count, end - first);
       FoundVolume v = make_volume(disk, sector_size, first, count, part);
-      if (std::any_of(found.begin(), found.end(), [&](const FoundVolume& o) { return overlaps(o, v); })) break;
-      found.push_back(std::move(v));
+      if (std::any_of(found.volumes.begin(), found.volumes.end(), [&](const FoundVolume& o) { return overlaps(o, v); }))
+        break;
+      if (found.volumes.size() < kMaxLogicalPartitions) {
+        found.volumes.push_back(std::move(v));
+      } else if (++found.not_read == kMaxLogicalsCounted) {
+        found.count_bounded = true;
+        break;
+      }
     }
     const Entry link = decode_entry(*record, 1);
     if (!mbr_type_is_extended(link.type) || link.start == 0 || base + link.start >= end) break;
@@ -149,7 +162,7 @@ std::string mbr_system_name(std::uint8_t type) {
   return text;
 }
 
-std::optional<std::vector<FoundVolume>> read_mbr(const std::shared_ptr<const Disk>& disk, std::uint32_t sector_size) {
+std::optional<MbrTable> read_mbr(const std::shared_ptr<const Disk>& disk, std::uint32_t sector_size) {
   if (sector_size < kRecordSize) return std::nullopt;
   const std::optional<Record> mbr = read_record(*disk, 0, sector_size);
   if (!mbr) return std::nullopt;
@@ -171,11 +184,19 @@ std::optional<std::vector<FoundVolume>> read_mbr(const std::shared_ptr<const Dis
   }
   if (found.empty()) return std::nullopt;
 
+  MbrTable table;
   if (extended) {
-    std::vector<FoundVolume> logicals = read_logicals(disk, sector_size, found[*extended]);
-    found.insert(found.end(), std::make_move_iterator(logicals.begin()), std::make_move_iterator(logicals.end()));
+    Logicals logicals = read_logicals(disk, sector_size, found[*extended]);
+    found.insert(found.end(), std::make_move_iterator(logicals.volumes.begin()),
+                 std::make_move_iterator(logicals.volumes.end()));
+    if (logicals.not_read > 0)
+      table.notes.push_back({MessageId::mbr_logicals_not_read,
+                             0,
+                             {logicals.not_read, kMaxLogicalPartitions, logicals.count_bounded ? 1u : 0u},
+                             {}});
   }
-  return found;
+  table.volumes = std::move(found);
+  return table;
 }
 
 }  // namespace brv

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/message.h"
 #include "disk/disk.h"
 #include "disk/find_volumes.h"
 
@@ -16,12 +17,20 @@ namespace brv {
 // than 0 or 0x80, an entry starting at sector 0 or past the disk, or two
 // primaries that overlap. An end past the disk is cut there; the chain
 // stops at a record that is not held, not marked, out of place or seen
-// before, and after kMaxLogicalPartitions.
-std::optional<std::vector<FoundVolume>> read_mbr(const std::shared_ptr<const Disk>& disk, std::uint32_t sector_size);
+// before, and after kMaxLogicalPartitions, the records after them counted
+// in a note (mbr_logicals_not_read).
+struct MbrTable {
+  std::vector<FoundVolume> volumes;
+  std::vector<Message> notes;
+};
+std::optional<MbrTable> read_mbr(const std::shared_ptr<const Disk>& disk, std::uint32_t sector_size);
 
 // More logical partitions than DOS gives drive letters: a longer chain is
 // damage or a loop.
 inline constexpr std::size_t kMaxLogicalPartitions = 64;
+// The records counted past that bound, at most: each is a read, and a
+// chain may be as long as the image.
+inline constexpr std::size_t kMaxLogicalsCounted = 65536;
 
 // The system a partition type names: "FAT16", "extended", "type 0xNN".
 std::string mbr_system_name(std::uint8_t type);

@@ -82,81 +82,97 @@ std::optional<Revision> revision_of(std::span<const std::uint8_t> head) {
   return id_r0 ? Revision::r0 : Revision::r1;
 }
 
-// The data of a sector at `at` in the file's bytes, as much of it as the
-// file holds, and whether all of it is there.
+// The data of a sector at `at` in a file of `file_end` readable bytes, as
+// much of it as the file holds, and whether all of it is there.
 struct Data {
-  std::span<const std::uint8_t> bytes;
+  std::uint64_t offset = 0;
+  std::uint32_t stored = 0;
   bool whole = false;
 };
 
-Data data_at(std::span<const std::uint8_t> file, std::uint64_t at, std::uint64_t length) {
-  if (at >= file.size()) return {};
-  const std::uint64_t held = std::min<std::uint64_t>(length, file.size() - at);
-  return {file.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(held)), held == length};
+Data data_at(std::uint64_t file_end, std::uint64_t at, std::uint64_t length) {
+  if (at >= file_end) return {};
+  const std::uint64_t held = std::min<std::uint64_t>(length, file_end - at);
+  return {at, static_cast<std::uint32_t>(held), held == length};
 }
 
 TrackSector sector_from(std::uint32_t track, std::uint8_t r, std::uint8_t n, Data data, SectorState state) {
-  return {track, r, n, data.bytes, data.whole ? state : SectorState::error};
+  TrackSector s;
+  s.track = track;
+  s.r = r;
+  s.n = n;
+  s.offset = data.offset;
+  s.stored = data.stored;
+  s.state = data.whole ? state : SectorState::error;
+  return s;
 }
 
-std::vector<TrackSector> walk_r0(std::span<const std::uint8_t> file, std::uint32_t header_size) {
+// `header` is the file's header, whose table the walk reads; `file_end`
+// the end of the data it may use.
+std::vector<TrackSector> walk_r0(std::span<const std::uint8_t> header, std::uint64_t file_end) {
+  const std::size_t header_size = header.size();
   std::vector<TrackSector> sectors;
   std::uint64_t at = header_size;
   for (std::size_t i = 0; i < kR0Tracks * kR0Slots; ++i) {
     const std::size_t slot_at = kR0Table + i * kSlotSize;
     if (slot_at + kSlotSize > header_size) break;
-    const auto slot = file.subspan(slot_at, kSlotSize);
+    const auto slot = header.subspan(slot_at, kSlotSize);
     if (slot[kR0C] == kEmptySlot) continue;
     if (slot[kR0N] > kMaxSizeCode) break;  // the data of every later slot is out of reach
     const std::uint64_t size = 128u << slot[kR0N];
-    if (at < file.size())
+    if (at < file_end)
       sectors.push_back(sector_from(static_cast<std::uint32_t>(i / kR0Slots), slot[kR0R], slot[kR0N],
-                                    data_at(file, at, size), sector_state(slot, kR0Ddam, kR0Status, kR0St1, kR0St2)));
+                                    data_at(file_end, at, size),
+                                    sector_state(slot, kR0Ddam, kR0Status, kR0St1, kR0St2)));
     at += size;
   }
   return sectors;
 }
 
-std::vector<TrackSector> walk_r1(std::span<const std::uint8_t> file, std::uint32_t header_size) {
+std::vector<TrackSector> walk_r1(std::span<const std::uint8_t> header, std::uint64_t file_end) {
+  const std::size_t header_size = header.size();
   std::vector<TrackSector> sectors;
   std::uint64_t at = header_size;
   for (std::size_t t = 0; t < kR1Tracks; ++t) {
     const std::size_t entry_at = kR1TrackTable + 4 * t;
     if (entry_at + 4 > header_size) break;
-    const std::uint32_t descriptor = read_le32(file, entry_at);
+    const std::uint32_t descriptor = read_le32(header, entry_at);
     if (descriptor == 0) continue;
     // Descriptors and their entries lie inside the header; entries past it are not read.
     if (descriptor >= header_size || header_size - descriptor < kR1DescriptorSize) break;
-    const auto head = file.subspan(descriptor, kR1DescriptorSize);
+    const auto head = header.subspan(descriptor, kR1DescriptorSize);
     const std::size_t room = (header_size - descriptor - kR1DescriptorSize) / kSlotSize;
     const std::size_t count = std::min<std::size_t>(read_le16(head, kR1SectorCount), room);
     const std::size_t specials = std::min<std::size_t>(read_le16(head, kR1SpecialCount), room - count);
     std::size_t entry = descriptor + kR1DescriptorSize;
     for (std::size_t i = 0; i < count; ++i, entry += kSlotSize) {
-      const auto e = file.subspan(entry, kSlotSize);
+      const auto e = header.subspan(entry, kSlotSize);
       if (e[kR1N] > kMaxSizeCode) return sectors;  // the data of every later sector is out of reach
       const std::uint64_t size = 128u << e[kR1N];
-      if (at < file.size())
-        sectors.push_back(sector_from(static_cast<std::uint32_t>(t), e[kR1R], e[kR1N], data_at(file, at, size),
+      if (at < file_end)
+        sectors.push_back(sector_from(static_cast<std::uint32_t>(t), e[kR1R], e[kR1N], data_at(file_end, at, size),
                                       sector_state(e, kR1Ddam, kR1Status, kR1St1, kR1St2)));
       at += size * (1u + e[kR1Retry]);
     }
     for (std::size_t i = 0; i < specials; ++i, entry += kSlotSize) {
-      const auto e = file.subspan(entry, kSlotSize);
+      const auto e = header.subspan(entry, kSlotSize);
       at += std::uint64_t{read_le32(e, kSpecialLength)} * (1u + e[kSpecialRetry]);
     }
   }
   return sectors;
 }
 
+// The header is read once for its table; the sectors are read from the
+// file when asked.
 Result<ContainerContents> open(std::shared_ptr<const ImageFile> file, Revision revision, std::uint32_t header_size) {
+  std::vector<std::uint8_t> header(header_size);
+  if (file->read_at(0, header) < header_size) return Message{MessageId::container_unread, 0, {}, {}};
   // Data beyond what a floppy can hold is never read.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file->size(), header_size + kMaxFloppyBytes)));
-  bytes.resize(file->read_at(0, bytes));
-  if (bytes.size() < header_size) return Message{MessageId::container_unread, 0, {}, {}};
+  const std::uint64_t file_end = std::min<std::uint64_t>(file->size(), header_size + kMaxFloppyBytes);
   const std::vector<TrackSector> sectors =
-      revision == Revision::r0 ? walk_r0(bytes, header_size) : walk_r1(bytes, header_size);
-  Result<FloppyDisk> floppy = assemble_floppy(sectors, 2);
+      revision == Revision::r0 ? walk_r0(header, file_end) : walk_r1(header, file_end);
+  header = {};
+  Result<FloppyDisk> floppy = assemble_floppy(std::move(file), sectors, 2);
   if (!floppy) return floppy.error();
   ContainerDisk disk;
   disk.description = describe_floppy(*floppy, "NFD");
@@ -171,7 +187,7 @@ std::optional<Candidate> identify(const ContainerProbe& probe) {
   const std::uint32_t header_size = read_le32(probe.head, kHeaderSizeField);
   const bool header_fits = header_size >= kCommonHeaderSize && header_size <= probe.file.size();
   if (!header_fits) return std::nullopt;
-  // The header holds the sector table, which brv reads whole with the data.
+  // The header holds the sector table, which brv reads whole.
   if (header_size > kMaxFloppyBytes) return refused_candidate(Confidence::signature, floppy_too_large());
   return Candidate{Confidence::signature, [r = *revision, header_size](std::shared_ptr<const ImageFile> file) {
                      return open(std::move(file), r, header_size);

@@ -140,6 +140,7 @@ std::shared_ptr<const OpenedImage> load_image_file(Session& session, const std::
       open_image_file(std::move(opened_file).value(), path, DiskOptions{session.options.opt_force_dcu},
                       [](const Volume& v) { return holds_boot_sector(v); });
   if (!read) {
+    if (read.error().id == MessageId::container_out_of_memory) console.print_text_line(note_text(read.error()));
     console.print_line("error");
     session.had_failure = true;
     return nullptr;

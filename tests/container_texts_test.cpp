@@ -50,6 +50,9 @@ TEST(ContainerTexts, EveryNoteInBothLanguages) {
        "DIM image not read: media 0x11 holds no disk brv reads"},
       {{MessageId::container_vhd_not_fixed, 0, {4}, "VHD"},
        "VHD image not read: a differencing disk, which brv does not read"},
+      {{MessageId::container_out_of_memory, 0, {}, "D88"},
+       "D88 image not read: brv could not get the memory to read it"},
+      {{MessageId::container_out_of_memory, 0, {}, {}}, "image not read: brv could not get the memory to read it"},
       {{MessageId::d88_disks_not_read, 0, {936, 64}, {}},
        "936 more disks of the file were not read: brv reads the first 64"},
       {{MessageId::hdi_data_size_off, 0, {418304, 417792}, {}},
@@ -61,6 +64,12 @@ TEST(ContainerTexts, EveryNoteInBothLanguages) {
        "the file holds 500 of the disk's 816 sectors and part of sector 500; the rest is not in the image"},
       {{MessageId::disk_cut_short, 0, {815, 816, 0}, {}},
        "the file holds 815 of the disk's 816 sectors; the rest is not in the image"},
+      {{MessageId::d88_disk_cut_short, 0, {41600, 1281968}, {}},
+       "the file holds 41600 of the disk's 1281968 bytes; the rest is not in the image"},
+      {{MessageId::mbr_logicals_not_read, 0, {6, 64, 0}, {}},
+       "6 more logical partitions of the extended partition were not read: brv reads the first 64"},
+      {{MessageId::mbr_logicals_not_read, 0, {65536, 64, 1}, {}},
+       "at least 65536 more logical partitions of the extended partition were not read: brv reads the first 64"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.english);

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "disk/mapped_disk.h"
 #include "tests/support/d88_builder.h"
 #include "tests/support/fat_builder.h"
+#include "tests/support/floppy_geometry.h"
 #include "tests/support/harness.h"
 #include "tests/support/nfd_builder.h"
 #include "tests/support/opened_container.h"
@@ -460,6 +462,138 @@ TEST(D88Nfd, DisksPastTheBoundAreCountedAndSaid) {
   }
 }
 
+// A disk of 752 bytes whose tracks 0 and 163 name sectors 1 and 24 of
+// 16 KiB (size code 7) and store no data: its IDs imply a disk of 164
+// tracks of 24 such sectors, 61.5 MiB, which the file does not hold.
+Bytes hostile_disk() {
+  Bytes d(0x2B0);
+  d[0x1B] = 0x20;
+  Bytes track;
+  for (const std::uint8_t r : {std::uint8_t{1}, std::uint8_t{24}}) {
+    Bytes sector(16);
+    sector[2] = r;
+    sector[3] = 7;
+    track.insert(track.end(), sector.begin(), sector.end());
+  }
+  put_le32(d, 0x20, 0x2B0);
+  put_le32(d, 0x20 + 4 * 163, static_cast<std::uint32_t>(0x2B0 + track.size()));
+  d.insert(d.end(), track.begin(), track.end());
+  d.insert(d.end(), track.begin(), track.end());
+  put_le32(d, 0x1C, static_cast<std::uint32_t>(d.size()));
+  return d;
+}
+
+// 64 such disks in one file of 47 KiB: every disk has the geometry its IDs
+// give, and holds only the four sectors it names, read errors for the data
+// the file lacks; a sector the file does not name costs nothing.
+TEST(D88Nfd, SectorsTheFileLacksCostNothing) {
+  Bytes image;
+  for (int i = 0; i < 64; ++i) {
+    const Bytes one = hostile_disk();
+    image.insert(image.end(), one.begin(), one.end());
+  }
+  const OpenedContainer opened = open_container_of(image);
+  ASSERT_EQ(opened.format, &kD88Format);
+  ASSERT_EQ(opened.disks.size(), 64u);
+  EXPECT_TRUE(opened.notes.empty());
+  for (const DiskInImage& disk : opened.disks) {
+    EXPECT_EQ(english_description(disk), "D88 image, 2HD, 82 cylinders × 2 heads × 24 sectors of 16384 bytes");
+    EXPECT_EQ(disk.disk->sector_count(), 164u * 24);
+    const auto* mapped = dynamic_cast<const MappedDisk*>(disk.disk.get());
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped->stored_sectors(), 4u);
+    EXPECT_EQ(disk.disk->probe(0).state, SectorState::error);
+    EXPECT_EQ(disk.disk->probe(23).state, SectorState::error);
+    EXPECT_EQ(disk.disk->probe(1).state, SectorState::missing);
+    EXPECT_EQ(disk.disk->probe(163 * 24 + 23).state, SectorState::error);
+    Bytes sector(16384, 0xEE);
+    disk.disk->read(0, sector);
+    EXPECT_EQ(sector, Bytes(16384, 0));
+  }
+}
+
+// A D88 file cut short is read as far as it goes, as its table names it:
+// the sectors the file holds whole are there, one it ends inside is a read
+// error with zeros for what it lacks, and the rest are missing. The disk's
+// note says how much of it the file holds.
+TEST(D88Nfd, ACutFileReadsWhatItHolds) {
+  const Bytes whole = d88_image(disk_2hd());
+  constexpr std::size_t kHeader = 0x2B0;
+  constexpr std::size_t kSlot = 16 + 1024;  // a sector's header, then its data
+  constexpr std::uint64_t kCutSector = 40;  // on track 5
+  const struct {
+    const char* what;
+    std::size_t cut;
+    SectorState cut_sector;  // the state of the first sector the file does not hold whole
+    std::size_t held;        // bytes of it the file holds
+  } rows[] = {
+      {"at a sector's header", kHeader + kCutSector * kSlot, SectorState::missing, 0},
+      {"inside a sector's header", kHeader + kCutSector * kSlot + 8, SectorState::missing, 0},
+      {"inside a sector's data", kHeader + kCutSector * kSlot + 16 + 300, SectorState::error, 300},
+      {"at the last sector's data", whole.size() - 1024, SectorState::error, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Bytes image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(row.cut));
+    ASSERT_EQ(detect(MemoryImageFile(image), "DISK.IMG", {}), &kD88Format);
+    const OpenedContainer opened = open_container_of(image);
+    ASSERT_EQ(opened.disks.size(), 1u);
+    EXPECT_TRUE(opened.notes.empty());
+    const DiskInImage& disk = opened.disks[0];
+    EXPECT_EQ(english_description(disk), "D88 image, 2HD, 77 cylinders × 2 heads × 8 sectors of 1024 bytes");
+    EXPECT_EQ(english_notes(disk), "the file holds " + std::to_string(row.cut) + " of the disk's " +
+                                       std::to_string(whole.size()) + " bytes; the rest is not in the image");
+    const std::uint64_t first_lost = (row.cut - kHeader) / kSlot;
+    Bytes expected = disk_2hd();
+    States states;
+    for (std::uint64_t lba = first_lost; lba < 77 * 2 * 8; ++lba) states[lba] = SectorState::missing;
+    states[first_lost] = row.cut_sector;
+    const auto from = expected.begin() + static_cast<std::ptrdiff_t>(first_lost * 1024 + row.held);
+    std::fill(from, expected.begin() + static_cast<std::ptrdiff_t>((first_lost + 1) * 1024), std::uint8_t{0});
+    expect_disk(*disk.disk, expected, 1024, states);
+  }
+}
+
+// Three disks in a file whose second says it runs past the file's end:
+// the second is read as far as its tracks go, its last track no longer
+// than its others, its note saying how much of it was read, and the third
+// is found where the second's tracks end.
+TEST(D88Nfd, ADiskWhoseSizeRunsPastTheFileIsReadAsFarAsItsTracksGo) {
+  const Bytes second_raw = patterned(77 * 2 * 8, 1024, 50);
+  Bytes image;
+  std::size_t second_size = 0;
+  for (const char* name : {"ONE", "TWO", "THREE"}) {
+    D88Options o;
+    o.name = name;
+    Bytes one = d88_image(std::string(name) == "TWO" ? second_raw : disk_2hd(), o);
+    if (std::string(name) == "TWO") {
+      second_size = one.size();
+      put_le32(one, 0x1C, 0x00FFFFFF);
+    }
+    image.insert(image.end(), one.begin(), one.end());
+  }
+  const OpenedContainer opened = open_container_of(image);
+  ASSERT_EQ(opened.format, &kD88Format);
+  EXPECT_TRUE(opened.notes.empty());
+  ASSERT_EQ(opened.disks.size(), 3u);
+  EXPECT_EQ(opened.disks[0].name, "ONE");
+  EXPECT_EQ(opened.disks[1].name, "TWO");
+  EXPECT_EQ(opened.disks[2].name, "THREE");
+  EXPECT_EQ(english_notes(opened.disks[0]), "");
+  EXPECT_EQ(english_notes(opened.disks[1]), "the file holds " + std::to_string(second_size) +
+                                                " of the disk's 16777215 bytes; the rest is not in the image");
+  EXPECT_EQ(english_notes(opened.disks[2]), "");
+  expect_disk(*opened.disks[0].disk, disk_2hd(), 1024, {});
+  expect_disk(*opened.disks[1].disk, second_raw, 1024, {});
+  expect_disk(*opened.disks[2].disk, disk_2hd(), 1024, {});
+
+  // The same disk last in the file, its size past the end: read whole.
+  const Bytes last(image.begin(), image.end() - static_cast<std::ptrdiff_t>(d88_image(disk_2hd()).size()));
+  const OpenedContainer two = open_container_of(last);
+  ASSERT_EQ(two.disks.size(), 2u);
+  expect_disk(*two.disks[1].disk, second_raw, 1024, {});
+}
+
 Bytes with(Bytes b, std::size_t at, std::initializer_list<std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
   return b;
@@ -482,6 +616,7 @@ TEST(D88Nfd, DetectionIsStrict) {
   fdi.insert(fdi.end(), raw.begin(), raw.end());
   const Bytes good = d88_image(disk_2hd());
   const Bytes bigger = with(good, 0x1C, {0xFF, 0xFF, 0xFF, 0x00});
+  const Bytes past_a_floppy = with(good, 0x1C, {0x01, 0x00, 0x00, 0x04});
   const Bytes nfd = nfd_image(disk_2hd());
   struct Row {
     const char* what;
@@ -495,7 +630,7 @@ TEST(D88Nfd, DetectionIsStrict) {
       {"zeros", Bytes(4096), &kRawFormat},
       {"d88 reserved byte set", with(good, 0x15, {1}), &kRawFormat},
       {"d88 unknown media", with(good, 0x1B, {0x50}), &kRawFormat},
-      {"d88 disk size past the file", bigger, &kRawFormat},
+      {"d88 disk size past what a floppy holds", past_a_floppy, &kRawFormat},
       {"d88 disk size below the header", with(good, 0x1C, {0x00, 0x01, 0x00, 0x00}), &kRawFormat},
       {"d88 first track inside the header", with(good, 0x20, {0x00, 0x01, 0x00, 0x00}), &kRawFormat},
       {"d88 tracks descending", with(good, 0x28, {0xB0, 0x02, 0x00, 0x00}), &kRawFormat},
@@ -504,6 +639,7 @@ TEST(D88Nfd, DetectionIsStrict) {
       {"nfd header size past the file", with(nfd, 0x110, {0xFF, 0xFF, 0xFF, 0x7F}), &kRawFormat},
       {"nfd header size below the common header", with(nfd, 0x110, {0x10, 0, 0, 0}), &kRawFormat},
       {"d88", good, &kD88Format},
+      {"d88 disk size past the file: a disk cut short", bigger, &kD88Format},
       {"nfd", nfd, &kNfdFormat},
   };
   for (const Row& row : rows) EXPECT_EQ(detect(MemoryImageFile(row.bytes), "DISK.IMG", {}), row.expected) << row.what;

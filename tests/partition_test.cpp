@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "console/texts.h"
 #include "disk/bytes.h"
 #include "disk/find_volumes.h"
 #include "disk/linear_disk.h"
 #include "disk/mbr_partitions.h"
+#include "disk/opened_image.h"
 #include "disk/pc98_partitions.h"
 #include "disk/raw.h"
 #include "host/image_file.h"
@@ -392,6 +394,41 @@ TEST(MbrPartitions, PrimariesThenLogicals) {
   EXPECT_EQ(bytes_of(found.volumes[5].volume, plan.logicals[2].bytes.size()), plan.logicals[2].bytes);
 }
 
+// An extended partition of 70 logical partitions: the first 64 are read,
+// and a note carried with the disk's volumes, and with the opened image's
+// notes, says how many after them were not.
+TEST(MbrPartitions, LogicalsPastTheBoundAreCountedAndSaid) {
+  const struct {
+    std::size_t logicals;
+    std::vector<std::string> notes;
+  } rows[] = {
+      {64, {}},
+      {65, {"1 more logical partition of the extended partition was not read: brv reads the first 64"}},
+      {70, {"6 more logical partitions of the extended partition were not read: brv reads the first 64"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.logicals);
+    MbrDiskPlan plan;
+    plan.primaries = {{{}, 63, 100, 0x83, false}};
+    for (std::uint32_t i = 0; i < row.logicals; ++i) plan.logicals.push_back({{}, 200 + 10 * i, 8, 0x06, false});
+    const MbrDisk disk = mbr_disk(plan);
+    const DiskVolumes found = find(disk.bytes, DiskKind::dump, {});
+    EXPECT_EQ(found.scheme, PartitionScheme::mbr);
+    ASSERT_EQ(found.volumes.size(), 2u + 64);
+    EXPECT_EQ(found.volumes.back().first_sector, 200u + 10 * 63);
+    std::vector<std::string> notes;
+    for (const Message& note : found.notes) notes.push_back(message_text(note, Language::english));
+    EXPECT_EQ(notes, row.notes);
+
+    const Result<OpenedImage> opened =
+        open_image_file(std::make_shared<MemoryImageFile>(disk.bytes), "DISK.IMG", {}, looks_fat);
+    ASSERT_TRUE(opened.ok());
+    std::vector<std::string> image_notes;
+    for (const Message& note : opened->notes) image_notes.push_back(message_text(note, Language::english));
+    EXPECT_EQ(image_notes, row.notes);
+  }
+}
+
 // A disk with both tables: the IPL's mark says the PC-98 one is meant;
 // without it the MBR is read.
 TEST(MbrPartitions, Pc98TableAndMbrOnOneDisk) {
@@ -546,8 +583,8 @@ std::vector<Hostile> hostile_rows() {
   }
 
   const auto mbr_row = [&](const char* what, const MbrDisk& d, PartitionScheme scheme,
-                           std::vector<std::uint64_t> firsts) {
-    rows.push_back({what, d.bytes, DiskKind::dump, {}, scheme, std::move(firsts)});
+                           std::vector<std::uint64_t> firsts, std::vector<MessageId> notes = {}) {
+    rows.push_back({what, d.bytes, DiskKind::dump, {}, scheme, std::move(firsts), std::move(notes)});
   };
   {
     MbrDisk loop = mbr_disk(chain_of(3));
@@ -566,7 +603,9 @@ std::vector<Hostile> hostile_rows() {
   {
     std::vector<std::uint64_t> firsts = {1, 99};
     for (std::size_t i = 0; i < kMaxLogicalPartitions; ++i) firsts.push_back(100 + 3 * i);
-    mbr_row("a chain of 300 logical partitions", mbr_disk(chain_of(300)), PartitionScheme::mbr, firsts);
+    // Those past the bound are counted aloud.
+    mbr_row("a chain of 300 logical partitions", mbr_disk(chain_of(300)), PartitionScheme::mbr, firsts,
+            {MessageId::mbr_logicals_not_read});
   }
   {
     MbrDisk flag = mbr_disk(chain_of(0));
