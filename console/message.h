@@ -41,6 +41,19 @@ enum class MessageId : std::uint16_t {
   // the walk reads no more; a directory whose chain runs on past them is
   // damaged, the rest of it not read.
   directory_too_long,
+  // FAT damage and impossible FAT layouts (image/): refusals of a boot
+  // sector whose own count leaves no room, and the damage of read errors
+  // in the FAT and directories and of clusters shared between files.
+  // The FATs end at sector numbers[0], past the numbers[1] sectors the boot
+  // sector counts.
+  fat_area_past_volume,
+  // The data area starts at sector numbers[0] and holds no cluster within
+  // the numbers[1] sectors the boot sector counts.
+  fat_no_data_area,
+  directory_read_error,     // some of a directory's blocks, or the FAT entries that chain them, were stored with read
+                            // errors
+  file_cross_linked,        // the file shares clusters with a file copied before it
+  file_cross_linked_bound,  // the same, and the copy has written twice the volume's size: not copied
 
   // disk/: containers. A refusal says why a container that recognised the
   // file could not read it after all; `subject` is that container's name.

@@ -77,6 +77,34 @@ std::string file_system_text(const Message& m, bool ja) {
   }
 }
 
+// FAT damage and the refusals of impossible FAT layouts.
+std::string fat_damage_text(const Message& m, bool ja) {
+  switch (m.id) {
+    case MessageId::fat_area_past_volume:
+      return format_text(ja ? "ブートセクタの FAT 領域がセクタ %llu まで続き、数えられた %llu セクタを超えています"
+                            : "the boot sector's FATs end at sector %llu, past the %llu sectors it counts",
+                         static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
+    case MessageId::fat_no_data_area:
+      return format_text(ja ? "ブートセクタのデータ領域がセクタ %llu から始まり、数えられた %llu "
+                              "セクタの中にクラスタがひとつもありません"
+                            : "the boot sector's data area starts at sector %llu and holds no cluster in the %llu "
+                              "sectors it counts",
+                         static_cast<ull>(m.numbers[0]), static_cast<ull>(m.numbers[1]));
+    case MessageId::directory_read_error:
+      return ja ? "破損: ディレクトリの一部が読み取りエラーのまま記録されています"
+                : "damaged: part of the directory was stored with read errors";
+    case MessageId::file_cross_linked:
+      return ja ? "破損: 先にコピーしたファイルとクラスタを共有しています"
+                : "damaged: it shares clusters with a file copied before it";
+    case MessageId::file_cross_linked_bound:
+      return ja ? "は先にコピーしたファイルとクラスタを共有しています。ボリュームの2倍の量を書いたので、コピーしません"
+                  "。"
+                : "shares clusters with a file copied before it, and twice the volume's size is written; not "
+                  "copied.";
+    default: return {};
+  }
+}
+
 // A note on how a container was read.
 std::string container_note_text(const Message& m, bool ja) {
   switch (m.id) {
@@ -221,6 +249,11 @@ std::string message_text(const Message& m, Language language) {
     case MessageId::directory_lost:
     case MessageId::directory_not_in_image:
     case MessageId::directory_too_long: return file_system_text(m, ja);
+    case MessageId::fat_area_past_volume:
+    case MessageId::fat_no_data_area:
+    case MessageId::directory_read_error:
+    case MessageId::file_cross_linked:
+    case MessageId::file_cross_linked_bound: return fat_damage_text(m, ja);
     case MessageId::container_header_cut:
     case MessageId::container_too_large:
     case MessageId::container_unread:

@@ -33,7 +33,9 @@ class Extractor {
         record_(record),
         image_index_(record.image_index(image_path)),
         walk_(record.next_walk()),
-        claimed_(fs.unit_count()) {}
+        claimed_(fs.unit_count()),
+        file_claimed_(fs.unit_count()),
+        write_bound_(2 * fs.volume().size()) {}
 
   // Copies what matches in one directory; tells how the directory itself
   // falls short.
@@ -205,6 +207,12 @@ class Extractor {
       console_.print("has the same name as an entry before it; not copied.\n");
       return;
     }
+    if (written_ >= write_bound_ && shares_units(e)) {
+      not_copied();
+      console_.print(note_text(Message{MessageId::file_cross_linked_bound, 0, {}, {}}));
+      console_.print("\n");
+      return;
+    }
     auto created = dest.create_file(name);
     if (!created) {
       not_copied();
@@ -216,6 +224,32 @@ class Extractor {
     finish_file(e, dest.path_of(name), *file, copied, claim);
   }
 
+  // A sound disk gives every file units of its own. Files whose chains
+  // join share the units after the join: each is copied and said to be
+  // cross-linked, until the copy has written twice the volume's size; from
+  // then on a file that shares units is not copied, so that thousands of
+  // entries on one chain cannot multiply the output without end.
+  bool shares_units(const FileEntry& e) const {
+    const auto runs = fs_.file_runs(e);
+    while (const std::optional<FileRun> run = runs->next())
+      for (std::uint64_t u = run->first_unit; u < units_end(*run); ++u)
+        if (file_claimed_[static_cast<std::size_t>(u)]) return true;
+    return false;
+  }
+  std::uint64_t units_end(const FileRun& run) const {
+    return std::min<std::uint64_t>(std::uint64_t{run.first_unit} + run.units, file_claimed_.size());
+  }
+  // Claims the run's units; whether a file before claimed one of them.
+  bool claim_file_units(const FileRun& run) {
+    bool shared = false;
+    for (std::uint64_t u = run.first_unit; u < units_end(run); ++u) {
+      const auto at = static_cast<std::size_t>(u);
+      shared = shared || file_claimed_[at];
+      file_claimed_[at] = true;
+    }
+    return shared;
+  }
+
   // The file's bytes, run after run, with the spinner moving a step a unit;
   // an interrupt stops the copy between two runs.
   BytesCopied copy_bytes(const FileEntry& e, HostFile& file) {
@@ -223,17 +257,24 @@ class Extractor {
     BytesCopied copied;
     std::uint64_t offset = 0;
     int spinner = 0;
+    bool shared = false;
+    std::uint64_t held = 0;
     while (copied.written && interrupting_signal() == 0) {
       const std::optional<FileRun> run = runs->next();
       if (!run) break;
       const RunCopy copy = copy_run(fs_.volume(), *run, file, offset);
       spinner_steps(console_, spinner, run->units);
       copied.written = copy.written;
+      if (claim_file_units(*run)) shared = true;
       if (run->read_error && copied.damage == FileDamage::none) copied.damage = FileDamage::read_error;
-      if (copy.beyond_image) copied.damage = FileDamage::not_in_image;
+      if (copy.beyond_image || run->chain_not_in_image) copied.damage = FileDamage::not_in_image;
       offset += run->length;
+      held += run->held;
     }
     spinner_end(console_, spinner);
+    written_ += held;
+    if (shared && (copied.damage == FileDamage::none || copied.damage == FileDamage::read_error))
+      copied.damage = FileDamage::cross_linked;
     if (offset < e.size) copied.damage = FileDamage::chain_short;
     return copied;
   }
@@ -289,6 +330,9 @@ class Extractor {
   std::uint32_t walk_;
   std::vector<DirectoryId> ancestors_;
   std::vector<bool> claimed_;           // directory units walked in this copy, by number
+  std::vector<bool> file_claimed_;      // file units copied in this copy, by number
+  std::uint64_t written_ = 0;           // bytes of files this copy has written, not counting holes
+  std::uint64_t write_bound_;           // past it, files that share units are not copied
   std::set<DirectoryId> refused_dirs_;  // the directories reported
   bool ok_ = true;
 };

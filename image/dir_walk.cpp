@@ -18,7 +18,11 @@ FileDamage walk_directory(const ImageState& image, Cluster dir_cluster,
       if (damage == FileDamage::none && image.directory_runs_on(dir_cluster)) return FileDamage::directory_too_long;
       return damage;
     }
-    if (block->bytes.size() < block->size) damage = FileDamage::directory_not_in_image;
+    if (block->bytes.size() < block->size || block->chain_not_in_image) {
+      damage = FileDamage::directory_not_in_image;
+    } else if (block->read_error && damage == FileDamage::none) {
+      damage = FileDamage::directory_read_error;
+    }
     const std::size_t slots = block->size / kSlotSize;
     for (std::size_t k = 0; k < slots; ++k) {
       const std::size_t begin = k * kSlotSize;

@@ -63,9 +63,17 @@ struct FileRun {
   std::uint64_t length = 0;         // the file's bytes in the run
   // How many leading ones the image holds; the rest is not in the image.
   std::uint64_t held = 0;
-  bool read_error = false;  // some of its units were stored with a read error
-  // The allocation units the run takes (FAT: clusters): the spinner's steps.
+  // Some of its units, or the records that chain them (FAT entries), were
+  // stored with a read error.
+  bool read_error = false;
+  // The allocation units the run takes (FAT: clusters), `first_unit` and
+  // those after it in order, each below unit_count(): the spinner's steps,
+  // and what a copy claims to find files that share units.
   std::uint32_t units = 0;
+  std::uint32_t first_unit = 0;
+  // The image lacks some of the records that chain its units: the file's
+  // allocation cannot be trusted, though the bytes may all be there.
+  bool chain_not_in_image = false;
 };
 
 // A file's runs, one after another in the file's order.

@@ -19,7 +19,19 @@ Block read_held(const Volume& volume, std::uint64_t offset, std::uint32_t length
   block.size = length;
   block.bytes.resize(static_cast<std::size_t>(volume.held(offset, length)));
   block.bytes.resize(volume.read(offset, block.bytes));
+  block.read_error = volume.read_error_in(offset, length);
   return block;
+}
+
+// The bytes FAT entry `cluster` takes, from its first: FAT12 packs two
+// entries into three bytes, so an entry may straddle two sectors.
+std::pair<std::uint64_t, std::uint64_t> entry_bytes(FatWidth width, Cluster cluster) {
+  switch (width) {
+    case FatWidth::fat12: return {3u * std::uint64_t{cluster} / 2u, 2};
+    case FatWidth::fat16: return {2u * std::uint64_t{cluster}, 2};
+    case FatWidth::fat32: break;
+  }
+  return {4u * std::uint64_t{cluster}, 4};
 }
 
 // The first FAT copy, as far as the data area needs it, it reaches and the
@@ -48,7 +60,38 @@ ImageState::ImageState(Volume volume, const DiskGeometry& geometry) : geometry_(
   if (last < 2) last = geometry_.last_cluster_before(volume_.size() + geometry_.cluster_size() - 1);
   const FatWidth width = fat_width_for(last - 1);
   const std::uint64_t wanted = std::min(geometry_.fat_bytes(), fat_bytes_for(width, last));
-  fat_ = FatTable(width, read_fat(volume_, geometry_.fat_offset(), wanted), last);
+  std::vector<std::uint8_t> bytes = read_fat(volume_, geometry_.fat_offset(), wanted);
+  note_fat_sectors(bytes.size());
+  fat_ = FatTable(width, std::move(bytes), last);
+}
+
+void ImageState::note_fat_sectors(std::uint64_t size) {
+  const std::uint64_t at = geometry_.fat_offset();
+  const std::uint32_t sector = geometry_.bytes_per_sector;
+  if (sector == 0 || size == 0) return;
+  if (volume_.held(at, size) == size && !volume_.read_error_in(at, size)) return;
+  fat_sectors_.resize(static_cast<std::size_t>((size + sector - 1) / sector), FatSector::sound);
+  for (std::size_t i = 0; i < fat_sectors_.size(); ++i) {
+    const std::uint64_t from = i * std::uint64_t{sector};
+    const std::uint64_t length = std::min<std::uint64_t>(sector, size - from);
+    if (volume_.held(at + from, length) < length) {
+      fat_sectors_[i] = FatSector::missing;
+    } else if (volume_.read_error_in(at + from, length)) {
+      fat_sectors_[i] = FatSector::read_error;
+    }
+  }
+}
+
+FileDamage ImageState::entry_damage(Cluster cluster) const {
+  if (fat_sectors_.empty()) return FileDamage::none;
+  const auto [first, count] = entry_bytes(fat_.width(), cluster);
+  const std::uint32_t sector = geometry_.bytes_per_sector;
+  FileDamage damage = FileDamage::none;
+  for (std::uint64_t i = first / sector; i <= (first + count - 1) / sector && i < fat_sectors_.size(); ++i) {
+    if (fat_sectors_[static_cast<std::size_t>(i)] == FatSector::missing) return FileDamage::not_in_image;
+    if (fat_sectors_[static_cast<std::size_t>(i)] == FatSector::read_error) damage = FileDamage::read_error;
+  }
+  return damage;
 }
 
 Cluster ImageState::first_cluster(const DirEntry& entry) const {
@@ -157,7 +200,12 @@ std::optional<Block> ImageState::read_block(Cluster cluster, std::uint32_t index
   }
   const Chain clusters = directory_clusters(cluster);
   if (index >= clusters->size() || index >= directory_cluster_limit()) return std::nullopt;
-  return cluster_block((*clusters)[index]);
+  const Cluster at = (*clusters)[index];
+  Block block = cluster_block(at);
+  const FileDamage chained = entry_damage(at);
+  if (chained == FileDamage::read_error) block.read_error = true;
+  if (chained == FileDamage::not_in_image) block.chain_not_in_image = true;
+  return block;
 }
 
 }  // namespace brv

@@ -10,6 +10,7 @@
 #include "image/cluster.h"
 #include "image/dir_entry.h"
 #include "image/fat_table.h"
+#include "image/file_damage.h"
 #include "image/geometry.h"
 
 namespace brv {
@@ -19,6 +20,11 @@ namespace brv {
 struct Block {
   std::vector<std::uint8_t> bytes;
   std::uint32_t size = 0;
+  // Some of its sectors, or the FAT entry that chains it to its directory,
+  // were stored with a read error.
+  bool read_error = false;
+  // The FAT entry that chains it is in a sector the image does not hold.
+  bool chain_not_in_image = false;
 };
 
 // The open FAT12, FAT16 or FAT32 file system of a volume, read-only.
@@ -74,14 +80,25 @@ class ImageState {
   std::uint32_t cluster_held(Cluster cluster) const;
   // Whether the image stores some of a cluster with a read error.
   bool cluster_has_read_error(Cluster cluster) const;
+  // How the FAT entry of `cluster` falls short: none, read_error where a
+  // sector of it was stored with a read error, not_in_image where the image
+  // lacks one (it read as 0, a free entry).
+  FileDamage entry_damage(Cluster cluster) const;
 
  private:
   bool root_is_chain() const { return fat_.width() == FatWidth::fat32; }
   std::uint64_t directory_cluster_limit() const;
+  // Fills fat_sectors_ for the first `size` bytes of the FAT, those read.
+  void note_fat_sectors(std::uint64_t size);
 
   DiskGeometry geometry_;
   Volume volume_;
   FatTable fat_;
+  // The state of each sector of the FAT read, by its index from the FAT's
+  // start: empty when every one is held and stored without error, as on a
+  // sound image, so that the common case costs no lookup.
+  enum class FatSector : std::uint8_t { sound, read_error, missing };
+  std::vector<FatSector> fat_sectors_;
   struct CachedChain {
     Cluster start;
     Chain clusters;

@@ -1,6 +1,7 @@
 #include "image/open_fat_volume.h"
 
 #include <array>
+#include <optional>
 
 #include "image/standard_geometry.h"
 
@@ -36,6 +37,21 @@ BootBlock judge_boot_block(const DiskGeometry& g) {
   return sector_size_plausible(g.bytes_per_sector) ? BootBlock::readable : BootBlock::none;
 }
 
+// A parameter block whose own sector count leaves no room for what it lays
+// out is no FAT at all, as fsck.fat and the Linux driver hold: the FATs end
+// past the volume, or the data area holds not one cluster. A block without
+// a count (0) is measured by the image instead, so it is not judged here.
+std::optional<Message> layout_refusal(const DiskGeometry& g) {
+  if (g.total_sectors == 0) return std::nullopt;
+  const std::uint64_t total = std::uint64_t{g.total_sectors} * g.bytes_per_sector;
+  const std::uint64_t fat_end = g.root_offset();
+  if (fat_end > total)
+    return Message{MessageId::fat_area_past_volume, 0, {fat_end / g.bytes_per_sector, g.total_sectors, 0, 0}, {}};
+  if (g.data_offset() >= total || total - g.data_offset() < g.cluster_size())
+    return Message{MessageId::fat_no_data_area, 0, {g.data_offset() / g.bytes_per_sector, g.total_sectors, 0, 0}, {}};
+  return std::nullopt;
+}
+
 DiskGeometry boot_geometry(const Volume& volume) {
   std::array<std::uint8_t, kBootRecordSize> boot{};
   volume.read(0, boot);
@@ -51,7 +67,9 @@ Result<FatFileSystem> open_fat_volume(Volume volume, bool force_2hd) {
   const DiskGeometry g = boot_geometry(volume);
   switch (judge_boot_block(g)) {
     case BootBlock::sector_size: return Message{MessageId::fat_sector_size, 0, {g.bytes_per_sector, 0, 0, 0}, {}};
-    case BootBlock::readable: return FatFileSystem(ImageState(std::move(volume), g));
+    case BootBlock::readable:
+      if (auto refusal = layout_refusal(g)) return std::move(*refusal);
+      return FatFileSystem(ImageState(std::move(volume), g));
     case BootBlock::none: break;
   }
   if (const auto standard = standard_geometry_of(volume))

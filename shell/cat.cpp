@@ -127,13 +127,17 @@ void show_file(const FileSystem& fs, const FileEntry& e, PagedPrinter& out) {
   std::vector<std::uint8_t> piece;
   std::uint64_t shown = 0;
   bool read_error = false;
+  bool chain_not_in_image = false;
   while (const std::optional<FileRun> run = runs->next()) {
     read_error = read_error || run->read_error;
+    chain_not_in_image = chain_not_in_image || run->chain_not_in_image;
     if (!show_run(fs.volume(), *run, piece, out)) return;
     shown += run->length;
   }
   if (shown < e.size) {
     out.note(FileDamage::chain_short);
+  } else if (chain_not_in_image) {
+    out.note(FileDamage::not_in_image);
   } else if (read_error) {
     out.note(FileDamage::read_error);
   }

@@ -7,13 +7,14 @@ namespace brv {
 namespace {
 
 constexpr const char* kReport =
-    "\n   sector size = %d Byte\n  crastor size = %d sector\n  FAT location = %d sector\n"
-    "FAT copynumber = %d\n      FAT size = %d sector\nMax root files = %d files\n\n";
+    "\n   sector size = %u Byte\n  crastor size = %u sector\n  FAT location = %u sector\n"
+    "FAT copynumber = %u\n      FAT size = %u sector\nMax root files = %u files\n\n";
 // A PC-98 table keeps 16 bytes of name.
 constexpr std::size_t kNameColumns = 16;
 
 void print_geometry_report(Console& console, const GeometryReport& g) {
-  console.printf(kReport, g.sector_size, g.cluster_size, g.fat_location, g.fat_copies, g.fat_size, g.max_root_files);
+  console.printf(kReport, unsigned{g.sector_size}, unsigned{g.cluster_size}, unsigned{g.fat_location},
+                 unsigned{g.fat_copies}, static_cast<unsigned>(g.fat_size), unsigned{g.max_root_files});
   console.print_text(console.text(TextId::report_help_hint));
 }
 
@@ -109,7 +110,9 @@ VolumeChoice choose_and_report(Session& session, const OpenedImage& image, std::
     return VolumeChoice::failed;
   }
   if (!opened) {
+    // "error" stays the first line, as scripts look for it; the reason follows.
     console.print_line("error");
+    console.print_text_line(note_text(opened.error()));
     return VolumeChoice::failed;
   }
   session.file_system = std::move(*opened);

@@ -332,7 +332,9 @@ TEST(ImageOpen, SectorSizeMustBeAMultipleOf512) {
     EXPECT_EQ(rig.open(c.path, bytes), c.opens);
     EXPECT_EQ(rig.is_open(), c.opens);
     const std::string note = dcu ? kDcuNote : "";
-    EXPECT_EQ(rig.out.text, note + (c.opens ? geometry_report(c.bps, 1, 1, 2, 1, 16) : "error\n"));
+    const std::string refusal =
+        "error\nthe boot sector's sector size, " + std::to_string(c.bps) + " bytes, is not a multiple of 512\n";
+    EXPECT_EQ(rig.out.text, note + (c.opens ? geometry_report(c.bps, 1, 1, 2, 1, 16) : refusal));
   }
 }
 

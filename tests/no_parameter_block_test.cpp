@@ -110,8 +110,11 @@ TEST(NoParameterBlock, StandardGeometryBySizeAndFirstFatByte) {
       {"2HD cut inside the root", disk_with_readme(hd, no_block_short_of_data), kNotFat, false, ""},
       {"2HD and one byte more", disk_with_readme(hd, no_block_one_byte_more), kNotFat, false, ""},
       {"2HD size, FAT byte 0xF8", disk_with_readme(hd, no_block_media_f8), kNotFat, false, ""},
-      {"2HD, sector size 256", disk_with_readme(hd, sector_size_256), "error\n", false, ""},
-      {"2HD, sector size 1000", disk_with_readme(hd, sector_size_1000), "error\n", false, ""},
+      // The refusal says "error", then why.
+      {"2HD, sector size 256", disk_with_readme(hd, sector_size_256),
+       "error\nthe boot sector's sector size, 256 bytes, is not a multiple of 512\n", false, ""},
+      {"2HD, sector size 1000", disk_with_readme(hd, sector_size_1000),
+       "error\nthe boot sector's sector size, 1000 bytes, is not a multiple of 512\n", false, ""},
       {"2DD 640K, block of zeros", disk_with_readme(k2dd640, no_block), k2ddRead, true, "hello"},
       // The first 2HD FAT byte too, and small enough for a 2HD disk cut short.
       {"2DD 640K exactly, 0xFE at 1024", disk_with_readme(k2dd640, no_block_2hd_media_too), k2ddRead, true, "hello"},

@@ -85,6 +85,7 @@ class Destination {
 inline std::string copied(std::string_view name) { return "\"" + std::string(name) + "\" \n"; }
 inline std::string chain_short_line() { return " " + note_text(damage_message(FileDamage::chain_short)) + "\n"; }
 inline std::string beyond_image_line() { return " " + note_text(damage_message(FileDamage::not_in_image)) + "\n"; }
+inline std::string cross_linked_line() { return " " + note_text(damage_message(FileDamage::cross_linked)) + "\n"; }
 
 constexpr std::uint32_t kClusters2hd = 1024;  // bytes per 2HD cluster
 
@@ -491,7 +492,8 @@ inline std::vector<HostileCase> hostile_cases() {
                                                                   static_cast<std::uint32_t>(data.size())));
                                  return HostileDisk{disk.image()};
                                },
-                           .out = copied("ONE.DAT") + copied("TWO.DAT"),
+                           // Both are copied whole; the second is said to share clusters.
+                           .out = copied("ONE.DAT") + "\"TWO.DAT\" " + cross_linked_line(),
                            .files = {{"ONE.DAT", data}, {"TWO.DAT", data}},
                            .ok = true};
       }(),
