@@ -911,6 +911,139 @@ TEST_F(HostTree, GivingUpRemovesOnlyWhatItMade) {
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"NAME = someone else's"}));
 }
 
+// A new file stands under its name only once it is finished: until then
+// no name in the destination shows it, whether the destination was just
+// made, was there already, or keeps what it holds.
+TEST_F(HostTree, ANewFileHasNoNameUntilItIsFinished) {
+  struct Row {
+    const char* what;
+    bool destination_there;
+    Existing existing;
+  };
+  const Row rows[] = {
+      {"a destination just made", false, Existing::replace},
+      {"a destination already there", true, Existing::replace},
+      {"a destination whose files are kept", true, Existing::keep},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox box;
+    if (row.destination_there) fs::create_directories(box.dest);
+    auto dest = open_posix_destination(box.prefix(), true, row.existing);
+    auto file = made_file(*dest, "NAME");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write_at(0, bytes_of("whole")));
+    EXPECT_FALSE(exists_at_all(box.dest + "/NAME"));
+    for (const std::string& entry : listing(box.dest)) EXPECT_TRUE(entry.starts_with(".brv-")) << entry;
+    ASSERT_TRUE(file->finish(5, LocalTime{}));
+    EXPECT_EQ(listing(box.dest), std::set<std::string>{"NAME = whole"});
+    EXPECT_EQ(lstat_of(box.dest + "/NAME").st_mode & 0777, 0666 & ~current_umask());
+    box.expect_outside_untouched();
+  }
+}
+
+// A process killed (SIGKILL: nothing can be removed on the way out) while
+// it writes a new file leaves no file under the file's name.
+TEST_F(HostTree, AKilledWriterLeavesNothingUnderTheName) {
+  for (const bool destination_there : {false, true}) {
+    SCOPED_TRACE(destination_there);
+    Sandbox box;
+    if (destination_there) fs::create_directories(box.dest);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      auto dest = open_posix_destination(box.prefix(), true);
+      auto file = made_file(*dest, "NAME");
+      if (file == nullptr) _exit(kNotCreated);
+      const std::string part(1 << 16, 'p');
+      if (!file->write_at(0, bytes_of(part))) _exit(kNotCreated);
+      raise(SIGKILL);
+      _exit(kFinishSucceeded);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_FALSE(exists_at_all(box.dest + "/NAME"));
+    for (const std::string& entry : listing(box.dest)) EXPECT_TRUE(entry.starts_with(".brv-")) << entry;
+    box.expect_outside_untouched();
+  }
+}
+
+// A name that was free when a new file was begun and is taken when it is
+// finished: what stands there then is treated as one standing there at the
+// start would have been, never followed and never written through.
+TEST_F(HostTree, ANameTakenWhileANewFileIsWrittenIsLookedAt) {
+  struct Row {
+    const char* what;
+    InTheWay late;
+    Existing existing;
+    bool finished;
+    int error;
+    std::set<std::string> after;
+  };
+  const Row rows[] = {
+      {"a file, replaced", InTheWay::file, Existing::replace, true, 0, {"NAME = new!"}},
+      {"a file, kept", InTheWay::file, Existing::keep, false, EEXIST, kOldStays},
+      {"a link", InTheWay::link_outside, Existing::replace, false, EEXIST, {"NAME -> ../outside/victim.txt"}},
+      {"a directory", InTheWay::directory, Existing::replace, false, EISDIR, {"NAME/"}},
+      {"a FIFO", InTheWay::fifo, Existing::replace, false, EEXIST, {"NAME (fifo)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox box;
+    auto dest = open_posix_destination(box.prefix(), true, row.existing);
+    auto file = made_file(*dest, "NAME");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
+    ASSERT_TRUE(put(row.late, box.dest + "/NAME"));
+    const HangGuard guard;
+    const Result<void> finished = file->finish(4, LocalTime{});
+    EXPECT_EQ(finished.ok(), row.finished);
+    EXPECT_EQ(finished ? 0 : finished.error().error, row.error);
+    file.reset();
+    dest.reset();
+    EXPECT_EQ(listing(box.dest), row.after);
+    box.expect_outside_untouched();
+  }
+}
+
+// An image the run names is protected from its first copy on, before it is
+// opened and after it is let go, under any name that reaches the file; a
+// name that holds no file yet protects nothing.
+TEST_F(HostTree, AnImageTheRunNamesIsNeverWrittenOverBeforeItIsRead) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  write_text(box.dest + "/LATER.IMG", "image bytes");
+  fs::create_hard_link(box.dest + "/LATER.IMG", box.dest + "/ALIAS.IMG");
+  fs::create_symlink("../dest/LATER.IMG", box.outside + "/via-link.img");
+  box.before = listing(box.root, "dest");
+  PosixHost host(true);
+  host.protect(box.outside + "/via-link.img");
+  host.protect(box.dest + "/NOT-YET.IMG");
+  {
+    auto image = host.open(box.dest + "/ALIAS.IMG");
+    ASSERT_TRUE(image);
+  }
+  for (const Existing existing : {Existing::replace, Existing::keep}) {
+    auto dest = host.destination(box.prefix(), existing);
+    for (const char* name : {"LATER.IMG", "ALIAS.IMG"}) {
+      const auto made = dest->create_file(name);
+      ASSERT_FALSE(made) << name;
+      EXPECT_EQ(made.error().id, MessageId::host_open_image) << name;
+    }
+  }
+  auto dest = host.destination(box.prefix(), Existing::replace);
+  auto file = made_file(*dest, "NOT-YET.IMG");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->finish(0, LocalTime{}));
+  file.reset();
+  dest.reset();
+  EXPECT_EQ(listing(box.dest),
+            (std::set<std::string>{"ALIAS.IMG = image bytes", "LATER.IMG = image bytes", "NOT-YET.IMG = "}));
+  box.expect_outside_untouched();
+}
+
 TEST_F(HostTree, AnImageTheRunReadsIsNeverWrittenOver) {
   Sandbox box;
   fs::create_directories(box.dest);
