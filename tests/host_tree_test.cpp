@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -16,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -1004,6 +1009,89 @@ TEST_F(HostTree, ANameTakenWhileANewFileIsWrittenIsLookedAt) {
     file.reset();
     dest.reset();
     EXPECT_EQ(listing(box.dest), row.after);
+    box.expect_outside_untouched();
+  }
+}
+
+// Makes this process's openat refuse O_TMPFILE as a file system without
+// unnamed files does (EOPNOTSUPP); false when the kernel takes no filter.
+bool refuse_unnamed_files() {
+  constexpr auto tmpfile_bit = static_cast<std::uint32_t>(O_TMPFILE & ~O_DIRECTORY);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  constexpr std::uint32_t flags_low = offsetof(seccomp_data, args[2]) + 4;
+#else
+  constexpr std::uint32_t flags_low = offsetof(seccomp_data, args[2]);
+#endif
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(__NR_openat), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags_low),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(EOPNOTSUPP)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the file system makes no unnamed files, a new file is written under
+// a temporary name and renamed to its own only while that is free: the
+// name stays absent until the file is finished, a name taken meanwhile is
+// looked at as above, and a killed writer can leave the temporary, never
+// the name.
+TEST_F(HostTree, WithoutUnnamedFilesANewFileIsRenamedIntoAFreeName) {
+  constexpr int kNoFilter = 210, kSeenEarly = 211, kNoTemporary = 212;
+  struct Row {
+    const char* what;
+    InTheWay late;
+    Existing existing;
+    bool killed;
+    int status;  // the errno of the finish, or how the child ended
+    std::set<std::string> after;
+  };
+  const Row rows[] = {
+      {"the name free", InTheWay::nothing, Existing::replace, false, 0, {"NAME = new!"}},
+      {"the name free, kept", InTheWay::nothing, Existing::keep, false, 0, {"NAME = new!"}},
+      {"a file there meanwhile", InTheWay::file, Existing::replace, false, 0, {"NAME = new!"}},
+      {"a file there meanwhile, kept", InTheWay::file, Existing::keep, false, EEXIST, kOldStays},
+      {"a link there meanwhile",
+       InTheWay::link_outside,
+       Existing::replace,
+       false,
+       EEXIST,
+       {"NAME -> ../outside/victim.txt"}},
+      {"killed before the rename", InTheWay::nothing, Existing::replace, true, -1, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox box;
+    const int status = in_child([&] {
+      if (!refuse_unnamed_files()) return kNoFilter;
+      auto dest = open_posix_destination(box.prefix(), true, row.existing);
+      auto file = made_file(*dest, "NAME");
+      if (!file) return kNotCreated;
+      if (!file->write_at(0, bytes_of("new!"))) return kNotCreated;
+      if (exists_at_all(box.dest + "/NAME")) return kSeenEarly;
+      const auto entries = listing(box.dest);
+      if (entries.size() != 1 || !entries.begin()->starts_with(".brv-")) return kNoTemporary;
+      if (row.killed) raise(SIGKILL);
+      if (!put(row.late, box.dest + "/NAME")) return kNotCreated;
+      const Result<void> finished = file->finish(4, LocalTime{});
+      return finished ? 0 : finished.error().error;
+    });
+    if (status == kNoFilter) GTEST_SKIP() << "this kernel takes no seccomp filter";
+    EXPECT_EQ(status, row.status);
+    std::set<std::string> after;
+    std::size_t temporaries = 0;
+    for (const std::string& entry : listing(box.dest)) {
+      if (entry.starts_with(".brv-")) {
+        ++temporaries;
+      } else {
+        after.insert(entry);
+      }
+    }
+    EXPECT_EQ(after, row.after);
+    EXPECT_EQ(temporaries, row.killed ? 1u : 0u);
     box.expect_outside_untouched();
   }
 }
