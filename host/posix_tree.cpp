@@ -287,9 +287,10 @@ class PosixFile : public HostFile {
   }
 
   // Gives the finished unnamed file its name. Something that came to stand
-  // under the name while it was written is kept under -n; else it is
-  // replaced as one found there at the start would have been, the file
-  // linked under a temporary name to be exchanged with it.
+  // under the name while it was written stays under -n, and the file is
+  // lost (EEXIST); else it is replaced as one found there at the start
+  // would have been: the file is linked under a temporary name and
+  // exchanged with it.
   bool link_in_place() {
     if (link_unnamed_file(fd_.get(), dir(), name_.c_str()) == 0) {
       named_ = true;
