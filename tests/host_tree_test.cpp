@@ -1013,25 +1013,52 @@ TEST_F(HostTree, ANameTakenWhileANewFileIsWrittenIsLookedAt) {
   }
 }
 
-// Makes this process's openat refuse O_TMPFILE as a file system without
-// unnamed files does (EOPNOTSUPP); false when the kernel takes no filter.
-bool refuse_unnamed_files() {
-  constexpr auto tmpfile_bit = static_cast<std::uint32_t>(O_TMPFILE & ~O_DIRECTORY);
+// Makes this process's call `number` fail with `error` whenever its
+// argument `argument` has one of `bits` set; false when the kernel takes
+// no filter.
+bool refuse_call(long number, unsigned argument, std::uint32_t bits, int error) {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  constexpr std::uint32_t flags_low = offsetof(seccomp_data, args[2]) + 4;
+  const auto low_word = static_cast<std::uint32_t>(offsetof(seccomp_data, args[0]) + 8u * argument + 4u);
 #else
-  constexpr std::uint32_t flags_low = offsetof(seccomp_data, args[2]);
+  const auto low_word = static_cast<std::uint32_t>(offsetof(seccomp_data, args[0]) + 8u * argument);
 #endif
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(__NR_openat), 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags_low),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfile_bit, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(EOPNOTSUPP)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// openat refuses O_TMPFILE as a file system without unnamed files does.
+bool refuse_unnamed_files() {
+  return refuse_call(__NR_openat, 2, static_cast<std::uint32_t>(O_TMPFILE & ~O_DIRECTORY), EOPNOTSUPP);
+}
+
+// Where linking a descriptor itself needs a privilege (before Linux 6.10,
+// ENOENT without it), the unnamed file is linked through its entry in
+// /proc, and the files after it go that way at once.
+TEST_F(HostTree, AnUnnamedFileIsLinkedThroughProcWhereTheDescriptorCannotBe) {
+  constexpr int kNoFilter = 210;
+  Sandbox box;
+  const int status = in_child([&] {
+    if (!refuse_call(__NR_linkat, 4, static_cast<std::uint32_t>(AT_EMPTY_PATH), ENOENT)) return kNoFilter;
+    auto dest = open_posix_destination(box.prefix(), true);
+    for (const char* name : {"ONE", "TWO"}) {
+      auto file = made_file(*dest, name);
+      if (!file || !file->write_at(0, bytes_of(name))) return kNotCreated;
+      const Result<void> finished = file->finish(3, LocalTime{});
+      if (!finished) return finished.error().error;
+    }
+    return 0;
+  });
+  if (status == kNoFilter) GTEST_SKIP() << "this kernel takes no seccomp filter";
+  EXPECT_EQ(status, 0) << std::strerror(status);
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"ONE = ONE", "TWO = TWO"}));
 }
 
 // Where the file system makes no unnamed files, a new file is written under
