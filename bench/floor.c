@@ -1,7 +1,7 @@
 /* The floor of an extraction: the tree a manifest describes, made with
  * only the calls it needs, its bytes copied from the image.
  *
- *   floor [-r|-x|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]
+ *   floor [-r|-x|-t|-u] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]
  *
  * A manifest, one entry a line, paths relative to DEST, in the order of a
  * walk with each directory's children after it:
@@ -18,7 +18,11 @@
  * temporary's name, unlinked: whole-or-absent too, without the rename over
  * a file after which ext4 starts writing the new file back. With -t the
  * old file is opened with O_TRUNC and rewritten in place, which is not
- * whole-or-absent and is shown for reference only. Exit status 0, or 1 with a message. */
+ * whole-or-absent and is shown for reference only. With -u a new file is
+ * made without a name (O_TMPFILE in its directory) and linked under its
+ * name once written and timed (linkat AT_EMPTY_PATH): the least a new file
+ * costs when a killed writer must leave nothing under the name. Exit
+ * status 0, or 1 with a message. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -28,7 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum mode { NEW, REPLACE, EXCHANGE, TRUNCATE };
+enum mode { NEW, REPLACE, EXCHANGE, TRUNCATE, UNNAMED };
 
 static int fail(const char *what, const char *path) {
   fprintf(stderr, "floor: %s %s: %s\n", what, path, strerror(errno));
@@ -141,6 +145,13 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
     } else if (mode == TRUNCATE) {
       flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     }
+    char parent[4096];
+    if (mode == UNNAMED) {
+      const char *slash = strrchr(path, '/');
+      snprintf(parent, sizeof parent, "%.*s", slash ? (int)(slash - path) : 1, slash ? path : ".");
+      name = parent;
+      flags = O_WRONLY | O_TMPFILE | O_CLOEXEC;
+    }
     int out = openat(dest, name, flags, 0666);
     if (out < 0) {
       status = fail("open", name);
@@ -154,6 +165,7 @@ static int extract(int dest, const char *image_path, char *manifest, enum mode m
       at += (off_t)len;
     }
     if (status == 0 && futimens(out, times) != 0) status = fail("time", path);
+    if (status == 0 && mode == UNNAMED && linkat(out, "", dest, path, AT_EMPTY_PATH) != 0) status = fail("link", path);
     if (close(out) != 0 && status == 0) status = fail("close", path);
     if (status == 0 && mode == REPLACE && renameat(dest, tmp, dest, path) != 0) status = fail("rename", path);
     if (status == 0 && mode == EXCHANGE &&
@@ -173,8 +185,10 @@ int main(int argc, char **argv) {
     mode = EXCHANGE, arg++;
   else if (arg < argc && strcmp(argv[arg], "-t") == 0)
     mode = TRUNCATE, arg++;
+  else if (arg < argc && strcmp(argv[arg], "-u") == 0)
+    mode = UNNAMED, arg++;
   if (argc - arg < 3 || (argc - arg) % 2 != 1) {
-    fprintf(stderr, "usage: floor [-r|-x|-t] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]\n");
+    fprintf(stderr, "usage: floor [-r|-x|-t|-u] DEST IMAGE MANIFEST [IMAGE MANIFEST ...]\n");
     return 2;
   }
   const char *dest_path = argv[arg++];

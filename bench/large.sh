@@ -84,7 +84,7 @@ if command -v strace >/dev/null; then
     rm -rf out.trace
     strace -f -c -U name,calls -o trace.txt "$@" >/dev/null 2>&1 || true
     rm -rf out.trace
-    awk '$1 ~ /^(open|openat|creat|pwrite64|writev|copy_file_range|ftruncate|fstat|newfstatat|statx|utimensat|futimesat|close|mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|fsync|fdatasync|fchmod|pread64|preadv)$/ { print $1, $2 }' trace.txt
+    awk '$1 ~ /^(open|openat|creat|pwrite64|writev|copy_file_range|ftruncate|fstat|newfstatat|statx|utimensat|futimesat|close|mkdir|mkdirat|rename|renameat|renameat2|link|linkat|unlink|unlinkat|faccessat|faccessat2|fsync|fdatasync|fchmod|pread64|preadv)$/ { print $1, $2 }' trace.txt
   }
   n_files=$(find src/large -type f | wc -l)
   n_dirs=$(find src/large -mindepth 1 -type d | wc -l)

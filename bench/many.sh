@@ -11,7 +11,8 @@
 #     `mcopy -s -m` per image, `7z x` per image, the floor per image;
 #   - one run of all images into one destination: `brv -e` on all images
 #     in one process, the floor in one process (the peers are the loops
-#     above: they have no other way);
+#     above: they have no other way), and the floor making each file
+#     unnamed and linking it when whole (-u), as brv does;
 #   - re-extraction over a tree already there: the first image's files
 #     again, IMAGES times, one process each, into the destination that
 #     already holds them (`brv -e`, `7z x -y`, `mcopy -s -m -o`, the
@@ -58,6 +59,7 @@ run_7z_each() { local i; for i in "${imgs[@]}"; do 7z x -y -o"$1" "$i" >/dev/nul
 run_floor_each() { local k; for ((k = 0; k < ${#pairs[@]}; k += 2)); do "$FLOOR" "$1" "${pairs[k]}" "${pairs[k + 1]}"; done; }
 run_brv_all() { "$BRV" -e"$1" "${imgs[@]}" >/dev/null 2>&1; }
 run_floor_all() { "$FLOOR" "$1" "${pairs[@]}"; }
+run_floor_all_unnamed() { "$FLOOR" -u "$1" "${pairs[@]}"; }
 # Over a tree already there: the destination is filled before the clock.
 again() { local k; for ((k = 0; k < IMAGES; k++)); do "$@"; done; }
 run_brv_again() { again "$BRV" -e"$1" disk01.img >/dev/null 2>&1; }
@@ -80,7 +82,7 @@ prefill() { # RUN DEST
 }
 expected() { case $1 in *_again*) echo src/01 ;; *) echo all ;; esac; }
 
-order=(brv_each mcopy_each 7z_each floor_each brv_all floor_all
+order=(brv_each mcopy_each 7z_each floor_each brv_all floor_all floor_all_unnamed
   brv_again 7z_again mcopy_again floor_again floor_again_exchange floor_again_trunc
   brv_re 7z_re mcopy_re floor_re floor_re_exchange floor_re_trunc)
 
@@ -129,6 +131,7 @@ row "brv -e, one process" brv_all brv_all floor_all
 row "mcopy -s -m, per image" mcopy_each brv_all floor_all
 row "7z x, per image" 7z_each brv_all floor_all
 row "floor, one process" floor_all brv_all floor_all
+row "floor, one process, unnamed files linked" floor_all_unnamed brv_all floor_all
 header "re-extraction: the first image $IMAGES times over its own tree"
 row "brv -e" brv_again brv_again floor_again
 row "7z x -y" 7z_again brv_again floor_again

@@ -19,13 +19,19 @@ constexpr int kExitUsage = 2;
 enum class BatchEnd { last_image, ended, interrupted };
 
 // One run_image per image file of every argument, in order, until `end` or
-// an interruption.
+// an interruption. Every argument is expanded first and each image it names
+// protected, so that no copy from an image before it can write over it.
 BatchEnd run_images(Session& session, const std::vector<std::string>& arguments, const ProgramServices& services,
                     RunRecord& record) {
   Console& console = session.console;
+  std::vector<std::vector<std::string>> expanded;
   for (const auto& argument : arguments) {
-    const auto files = services.expand(argument);
-    if (files.empty()) {
+    expanded.push_back(services.expand(argument));
+    for (const auto& path : expanded.back()) session.host.protect(path);
+  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (expanded[i].empty()) {
       record.missing = true;
       // Only the argument itself is looked up: a pattern whose matches are
       // all directories still names no image file.
@@ -33,7 +39,7 @@ BatchEnd run_images(Session& session, const std::vector<std::string>& arguments,
       services.report("brv: " + argument + what);
       continue;
     }
-    for (const auto& path : files) {
+    for (const auto& path : expanded[i]) {
       print_image_heading(console, path);
       if (run_image(session, path) == RunOutcome::ended) return BatchEnd::ended;
       if (interrupting_signal() != 0) return BatchEnd::interrupted;

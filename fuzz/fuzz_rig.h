@@ -68,6 +68,7 @@ std::unique_ptr<HostDir> checked_destination(CheckedTree& tree, const std::strin
 class FuzzHost : public Host {
  public:
   Result<std::shared_ptr<const ImageFile>> open(const std::string& path) override;
+  void protect(const std::string&) override {}
   void run_command(const std::string&) override { ++commands_run; }
   std::vector<std::string> list_files(const std::string&) override { return {}; }
   int terminal_columns() override { return 80; }

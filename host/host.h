@@ -18,6 +18,10 @@ class Host {
   // from it; or why not: host_error with the errno (EISDIR for a
   // directory), or host_not_regular for a FIFO, device or socket.
   virtual Result<std::shared_ptr<const ImageFile>> open(const std::string& path) = 0;
+  // Keeps the file `path` names now (through any link) from being written
+  // by any copy of the rest of the run, under any of its names, before it
+  // is opened. A path that names no regular file holds nothing.
+  virtual void protect(const std::string& path) = 0;
   // Runs `text` with the command interpreter and waits; empty: interactive.
   virtual void run_command(const std::string& text) = 0;
   // Names matching a host pattern, sorted, directories with a trailing '/'.

@@ -84,6 +84,11 @@ Result<std::shared_ptr<const ImageFile>> PosixHost::open(const std::string& path
   return std::shared_ptr<const ImageFile>(std::move(file));
 }
 
+void PosixHost::protect(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) images_->hold(st.st_dev, st.st_ino);
+}
+
 void PosixHost::run_command(const std::string& text) {
   std::string program = "/bin/sh";
   std::vector<std::string> args;

@@ -10,6 +10,7 @@ class PosixHost : public Host {
  public:
   explicit PosixHost(bool convert_names) : convert_names_(convert_names) {}
   Result<std::shared_ptr<const ImageFile>> open(const std::string& path) override;
+  void protect(const std::string& path) override;
   void run_command(const std::string& text) override;
   std::vector<std::string> list_files(const std::string& pattern) override;
   int terminal_columns() override;

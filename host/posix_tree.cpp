@@ -16,6 +16,7 @@
 #include "host/file_times.h"
 #include "host/host_name.h"
 #include "host/interrupt.h"
+#include "host/unnamed_file.h"
 
 namespace brv {
 namespace {
@@ -116,22 +117,36 @@ bool kernel_refuses(int error) {
          error == EBADF || error == EPERM || error == ETXTBSY;
 }
 
-// The image descriptor copy_file_range refused for a destination: the
-// copies after it go through reads and writes at once.
-struct KernelCopy {
+// What the kernel refused for a destination, so that the files after are
+// made the other way at once.
+struct KernelWays {
+  // The image descriptor copy_file_range refused: copies from it go
+  // through reads and writes.
   int refused_from = -1;
+  // No unnamed files here: new files are written under a temporary name.
+  bool unnamed_refused = false;
+};
+
+// How a file is written before it stands under its name.
+enum class Way {
+  unnamed,     // a file without a name, linked under the name when whole
+  beside_new,  // a temporary name, renamed to the free name when whole
+  beside_old,  // a temporary name, exchanged with the file under the name
 };
 
 class PosixFile : public HostFile {
  public:
-  // `temporary` empty: the file was made under `name` itself. Else it is
-  // written under `temporary` and renamed over `name` when finished.
-  PosixFile(DirHandle dir, Fd fd, std::string name, std::string temporary, std::shared_ptr<const OpenImages> images,
-            std::shared_ptr<KernelCopy> kernel, std::shared_ptr<BackgroundRemoval> removal)
+  // `temporary`: the name the file is written under, empty when it has
+  // none (Way::unnamed).
+  PosixFile(DirHandle dir, Fd fd, std::string name, std::string temporary, Way way, Existing existing,
+            std::shared_ptr<const OpenImages> images, std::shared_ptr<KernelWays> kernel,
+            std::shared_ptr<BackgroundRemoval> removal)
       : dir_(std::move(dir)),
         fd_(std::move(fd)),
         name_(std::move(name)),
         temporary_(std::move(temporary)),
+        way_(way),
+        existing_(existing),
         images_(std::move(images)),
         kernel_(std::move(kernel)),
         removal_(std::move(removal)) {}
@@ -189,6 +204,8 @@ class PosixFile : public HostFile {
     if (ok && end_ != size && retried([&] { return ftruncate(fd_.get(), static_cast<off_t>(size)); }) != 0)
       ok = fail(errno);
     if (ok && !set_fd_times(fd_.get(), time)) ok = fail(errno);
+    // An unnamed file is linked while its descriptor is open: it needs it.
+    if (ok && way_ == Way::unnamed) ok = link_in_place();
     if (!ok) {
       abandon();
       return lost();
@@ -198,7 +215,7 @@ class PosixFile : public HostFile {
       remove_own();
       return lost();
     }
-    if (!temporary_.empty() && !put_in_place()) {
+    if (way_ != Way::unnamed && !rename_in_place()) {
       if (error_ == 0) fail(errno);
       remove_own();
       return lost();
@@ -269,6 +286,46 @@ class PosixFile : public HostFile {
     return true;
   }
 
+  // Gives the finished unnamed file its name. Something that came to stand
+  // under the name while it was written stays under -n, and the file is
+  // lost (EEXIST); else it is replaced as one found there at the start
+  // would have been: the file is linked under a temporary name and
+  // exchanged with it.
+  bool link_in_place() {
+    if (link_unnamed_file(fd_.get(), dir(), name_.c_str()) == 0) {
+      named_ = true;
+      return true;
+    }
+    if (errno != EEXIST || existing_ == Existing::keep) return fail(errno);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temporary = temporary_name();
+      if (link_unnamed_file(fd_.get(), dir(), temporary.c_str()) == 0) {
+        temporary_ = std::move(temporary);
+        way_ = Way::beside_old;
+        named_ = true;
+        return true;
+      }
+      if (errno != EEXIST) return fail(errno);
+    }
+    return fail(EEXIST);
+  }
+
+  // Puts the finished temporary under the name: a new file takes the name
+  // only while it is free (a kernel or file system that cannot say so in
+  // the rename has it looked at first); a name taken meanwhile is replaced
+  // as above.
+  bool rename_in_place() {
+    if (way_ == Way::beside_old) return put_in_place();
+    if (renameat2(dir(), temporary_.c_str(), dir(), name_.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST && existing_ == Existing::replace) return put_in_place();
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return fail(errno);
+    if (existing_ == Existing::replace) return put_in_place();
+    struct stat st {};
+    if (fstatat(dir(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return fail(EEXIST);
+    if (errno != ENOENT) return fail(errno);
+    return renameat(dir(), temporary_.c_str(), dir(), name_.c_str()) == 0;
+  }
+
   // Puts the finished temporary under the name. The two are exchanged in
   // one step and the old file, now under the temporary name, is looked at
   // and removed in the background; what may not be replaced is exchanged
@@ -295,9 +352,14 @@ class PosixFile : public HostFile {
 
   // Removes the file this object made, and only that: if something else
   // has come to stand under its name since, it stays. A file whose close
-  // failed could not be asked which it is; it goes by its name.
+  // failed could not be asked which it is; it goes by its name. A file
+  // still unnamed went with its descriptor.
   void remove_own() {
     if (!dir_) return;
+    if (!named_) {
+      dir_.reset();
+      return;
+    }
     const std::string& own = temporary_.empty() ? name_ : temporary_;
     struct stat st {};
     if (fstatat(dir(), own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -311,9 +373,12 @@ class PosixFile : public HostFile {
   struct stat made_ {};
   bool identified_ = false;
   std::string name_;
-  std::string temporary_;
+  std::string temporary_;  // the name it stands under until it is finished; empty while it has none
+  Way way_;
+  bool named_ = way_ != Way::unnamed;  // whether it stands under a name, its own or the temporary
+  Existing existing_;
   std::shared_ptr<const OpenImages> images_;
-  std::shared_ptr<KernelCopy> kernel_;
+  std::shared_ptr<KernelWays> kernel_;
   std::shared_ptr<BackgroundRemoval> removal_;
   std::uint64_t end_ = 0;  // one past the last byte written
   int error_ = 0;          // the errno of the step that lost the file; 0 while none has
@@ -325,7 +390,7 @@ class PosixDir : public HostDir {
     bool convert;
     Existing existing;
     std::shared_ptr<const OpenImages> images;
-    std::shared_ptr<KernelCopy> kernel;
+    std::shared_ptr<KernelWays> kernel;
     std::shared_ptr<BackgroundRemoval> removal;
   };
 
@@ -373,31 +438,20 @@ class PosixDir : public HostDir {
   Result<std::unique_ptr<HostFile>> create_file(const EntryName& name) override {
     if (!ready()) return not_ready();
     const std::string host = host_name(name);
-    // Something made under the name between the look and the open is looked
-    // at again. Where names are new the open comes first and is the look.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      struct stat st {};
-      if (!existing_expected_ || fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (existing_expected_ && errno != ENOENT) return host_refusal(MessageId::host_error, errno);
-        Fd fd(retried(
-            [&] { return openat(dir(), host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); }));
-        if (fd.get() >= 0) return made(std::move(fd), host, "");
-        if (errno == EEXIST) {
-          existing_expected_ = true;
-          continue;
-        }
-        if (errno == ELOOP) return host_refusal(MessageId::host_symlink, ELOOP);
-        return host_refusal(MessageId::host_error, errno);
-      }
-      if (S_ISLNK(st.st_mode)) return host_refusal(MessageId::host_symlink);
-      if (S_ISDIR(st.st_mode)) return host_refusal(MessageId::host_error, EISDIR);
-      if (!S_ISREG(st.st_mode)) return host_refusal(MessageId::host_not_regular);
-      if (policy_.images && policy_.images->contains(st.st_dev, st.st_ino))
-        return host_refusal(MessageId::host_open_image);
-      if (policy_.existing == Existing::keep) return host_refusal(MessageId::host_exists);
-      return replacement(host, st);
+    // Where names are new nothing is looked at: the link that names the
+    // finished file says whether something came to stand there meanwhile.
+    struct stat st {};
+    if (!existing_expected_ || fstatat(dir(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (existing_expected_ && errno != ENOENT) return host_refusal(MessageId::host_error, errno);
+      return new_file(host);
     }
-    return host_refusal(MessageId::host_error, EEXIST);
+    if (S_ISLNK(st.st_mode)) return host_refusal(MessageId::host_symlink);
+    if (S_ISDIR(st.st_mode)) return host_refusal(MessageId::host_error, EISDIR);
+    if (!S_ISREG(st.st_mode)) return host_refusal(MessageId::host_not_regular);
+    if (policy_.images && policy_.images->contains(st.st_dev, st.st_ino))
+      return host_refusal(MessageId::host_open_image);
+    if (policy_.existing == Existing::keep) return host_refusal(MessageId::host_exists);
+    return replacement(host, st);
   }
 
   // A directory below the destination gets its times by name from its
@@ -425,9 +479,39 @@ class PosixDir : public HostDir {
     return std::make_unique<PosixDir>(fd_, host, std::move(fd), path_ + host + "/", policy_);
   }
 
-  std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary) {
-    return std::make_unique<PosixFile>(fd_, std::move(fd), host, temporary, policy_.images, policy_.kernel,
-                                       policy_.removal);
+  std::unique_ptr<HostFile> made(Fd fd, const std::string& host, const std::string& temporary, Way way) {
+    return std::make_unique<PosixFile>(fd_, std::move(fd), host, temporary, way, policy_.existing, policy_.images,
+                                       policy_.kernel, policy_.removal);
+  }
+
+  // A file for a name that is free: without a name until it is whole, so
+  // that a run killed meanwhile leaves no cut file that looks whole; where
+  // the file system makes no unnamed files, under a temporary name.
+  Result<std::unique_ptr<HostFile>> new_file(const std::string& host) {
+    if (!policy_.kernel->unnamed_refused) {
+      Fd fd(retried([&] { return open_unnamed_file(dir()); }));
+      if (fd.get() >= 0) return made(std::move(fd), host, "", Way::unnamed);
+      if (!unnamed_files_unsupported(errno)) return host_refusal(MessageId::host_error, errno);
+      policy_.kernel->unnamed_refused = true;
+    }
+    auto temporary = temporary_file();
+    if (!temporary) return temporary.error();
+    auto [fd, name] = std::move(temporary).value();
+    return made(std::move(fd), host, name, Way::beside_new);
+  }
+
+  // A new file under a temporary name of its own in this directory.
+  Result<std::pair<Fd, std::string>> temporary_file() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string temporary = temporary_name();
+      Fd fd(retried([&] {
+        return openat(dir(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      }));
+      if (fd.get() < 0 && errno == EEXIST) continue;
+      if (fd.get() < 0) return host_refusal(MessageId::host_error, errno);
+      return std::pair{std::move(fd), std::move(temporary)};
+    }
+    return host_refusal(MessageId::host_error, EEXIST);
   }
 
   // A regular file stands under the name: the new one is written beside it
@@ -436,19 +520,13 @@ class PosixDir : public HostDir {
   Result<std::unique_ptr<HostFile>> replacement(const std::string& host, const struct stat& old) {
     // A file the user may not write stays, as it would if written in place.
     if (faccessat(dir(), host.c_str(), W_OK, AT_EACCESS) != 0) return host_refusal(MessageId::host_error, errno);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string temporary = temporary_name();
-      Fd fd(retried([&] {
-        return openat(dir(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      }));
-      if (fd.get() < 0 && errno == EEXIST) continue;
-      if (fd.get() < 0) return host_refusal(MessageId::host_error, errno);
-      // The new file keeps the old one's permissions. Where the host keeps
-      // none (a FAT file system, say) that fails, and the copy goes on.
-      if ((old.st_mode & 0777) != (0666 & ~creation_mask())) (void)fchmod(fd.get(), old.st_mode & 0777);
-      return made(std::move(fd), host, temporary);
-    }
-    return host_refusal(MessageId::host_error, EEXIST);
+    auto temporary = temporary_file();
+    if (!temporary) return temporary.error();
+    auto [fd, name] = std::move(temporary).value();
+    // The new file keeps the old one's permissions. Where the host keeps
+    // none (a FAT file system, say) that fails, and the copy goes on.
+    if ((old.st_mode & 0777) != (0666 & ~creation_mask())) (void)fchmod(fd.get(), old.st_mode & 0777);
+    return made(std::move(fd), host, name, Way::beside_old);
   }
 
   // Why this directory cannot be written: it could not be opened or made.
@@ -512,7 +590,7 @@ std::unique_ptr<HostDir> open_posix_destination(const std::string& prefix, bool 
   (void)file_size_signal_ignored;
   read_time_zone();
   return std::make_unique<PosixDir>(
-      prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelCopy>(),
+      prefix, PosixDir::Policy{convert_names, existing, std::move(images), std::make_shared<KernelWays>(),
                                std::make_shared<BackgroundRemoval>()});
 }
 

@@ -166,6 +166,7 @@ VolumeChoice choose_volume(Session& session, std::shared_ptr<const OpenedImage> 
 }
 
 VolumeChoice open_new_image(Session& session, const std::string& path, std::size_t index) {
+  session.host.protect(path);
   std::shared_ptr<const OpenedImage> image = load_image_file(session, path);
   if (!image) return VolumeChoice::failed;
   return choose_volume(session, std::move(image), index, true);

@@ -55,7 +55,8 @@ VolumeChoice choose_volume(Session& session, std::shared_ptr<const OpenedImage> 
                            bool list_table);
 
 // What the prompt's `open` does: a new image in place of the one before,
-// its file read once, then its volume `index` chosen, with its table.
+// protected from copies for the rest of the run as the arguments are, its
+// file read once, then its volume `index` chosen, with its table.
 VolumeChoice open_new_image(Session& session, const std::string& path, std::size_t index);
 
 // The volume that the -pN option chooses, from 0: the first without it.

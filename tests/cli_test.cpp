@@ -550,6 +550,40 @@ TEST(CliArguments, AnArgumentThatIsNoRegularFileIsSaidToBeOneAndAMissingOneMissi
   }
 }
 
+// An image holding a file named like a later image argument, extracted
+// into the folder that holds both: every image the run names is protected
+// from the start, whichever name or pattern reaches it, so the later image
+// is read whole, never replaced by the earlier one's file first.
+TEST(CliArguments, ALaterImageIsNeverWrittenOverBeforeItIsRead) {
+  FatBuilder holder;
+  holder.add_file(0, "B.IMG", "not a disk", dos_date(1990, 1, 1), dos_time(1, 1, 0));
+  const std::vector<std::uint8_t> b = readme_disk();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<Case> cases = {
+      {"named as it is", {"-e./", "A.IMG", "B.IMG"}, ""},
+      {"named through a link", {"-e./", "A.IMG", "LINK.IMG"}, ""},
+      {"named by a pattern", {"-e./", "[AB].IMG"}, ""},
+      {"opened at the prompt", {"C.IMG"}, "open\nB.IMG\nopen\nA.IMG\ncopy * .\nend\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = folder_with({{"A.IMG", holder.image()}, {"B.IMG", b}, {"C.IMG", readme_disk()}});
+    fs::create_symlink("B.IMG", dir + "/LINK.IMG");
+    const ProcessResult r = run_brv(c.args, c.input, kUtf8, dir);
+    EXPECT_NE(r.out.find("B.IMG is an image being read; not copied.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(read_all(dir + "/B.IMG"), std::string(b.begin(), b.end()));
+    if (c.input.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(read_all(dir + "/README.TXT"), "hello\r\n") << r.out;
+      EXPECT_EQ(r.out.find("not a FAT disk image"), std::string::npos) << r.out;
+    }
+  }
+}
+
 TEST(CliOptions, DashTwoGivesTheFixed2hdGeometryOverADamagedBootSector) {
   FatBuilder disk;
   disk.add_file(0, "README.TXT", "hello\r\n", dos_date(1995, 3, 3), dos_time(12, 34, 0));

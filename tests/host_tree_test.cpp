@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -16,6 +20,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -909,6 +914,249 @@ TEST_F(HostTree, GivingUpRemovesOnlyWhatItMade) {
   write_text(box.dest + "/NAME", "someone else's");
   file->abandon();
   EXPECT_EQ(listing(box.dest), (std::set<std::string>{"NAME = someone else's"}));
+}
+
+// A new file stands under its name only once it is finished: until then
+// no name in the destination shows it, whether the destination was just
+// made, was there already, or keeps what it holds.
+TEST_F(HostTree, ANewFileHasNoNameUntilItIsFinished) {
+  struct Row {
+    const char* what;
+    bool destination_there;
+    Existing existing;
+  };
+  const Row rows[] = {
+      {"a destination just made", false, Existing::replace},
+      {"a destination already there", true, Existing::replace},
+      {"a destination whose files are kept", true, Existing::keep},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox box;
+    if (row.destination_there) fs::create_directories(box.dest);
+    auto dest = open_posix_destination(box.prefix(), true, row.existing);
+    auto file = made_file(*dest, "NAME");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write_at(0, bytes_of("whole")));
+    EXPECT_FALSE(exists_at_all(box.dest + "/NAME"));
+    for (const std::string& entry : listing(box.dest)) EXPECT_TRUE(entry.starts_with(".brv-")) << entry;
+    ASSERT_TRUE(file->finish(5, LocalTime{}));
+    EXPECT_EQ(listing(box.dest), std::set<std::string>{"NAME = whole"});
+    EXPECT_EQ(lstat_of(box.dest + "/NAME").st_mode & 0777, 0666 & ~current_umask());
+    box.expect_outside_untouched();
+  }
+}
+
+// A process killed (SIGKILL: nothing can be removed on the way out) while
+// it writes a new file leaves no file under the file's name.
+TEST_F(HostTree, AKilledWriterLeavesNothingUnderTheName) {
+  for (const bool destination_there : {false, true}) {
+    SCOPED_TRACE(destination_there);
+    Sandbox box;
+    if (destination_there) fs::create_directories(box.dest);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      auto dest = open_posix_destination(box.prefix(), true);
+      auto file = made_file(*dest, "NAME");
+      if (file == nullptr) _exit(kNotCreated);
+      const std::string part(1 << 16, 'p');
+      if (!file->write_at(0, bytes_of(part))) _exit(kNotCreated);
+      raise(SIGKILL);
+      _exit(kFinishSucceeded);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_FALSE(exists_at_all(box.dest + "/NAME"));
+    for (const std::string& entry : listing(box.dest)) EXPECT_TRUE(entry.starts_with(".brv-")) << entry;
+    box.expect_outside_untouched();
+  }
+}
+
+// A name that was free when a new file was begun and is taken when it is
+// finished: what stands there then is treated as one standing there at the
+// start would have been, never followed and never written through.
+TEST_F(HostTree, ANameTakenWhileANewFileIsWrittenIsLookedAt) {
+  struct Row {
+    const char* what;
+    InTheWay late;
+    Existing existing;
+    bool finished;
+    int error;
+    std::set<std::string> after;
+  };
+  const Row rows[] = {
+      {"a file, replaced", InTheWay::file, Existing::replace, true, 0, {"NAME = new!"}},
+      {"a file, kept", InTheWay::file, Existing::keep, false, EEXIST, kOldStays},
+      {"a link", InTheWay::link_outside, Existing::replace, false, EEXIST, {"NAME -> ../outside/victim.txt"}},
+      {"a directory", InTheWay::directory, Existing::replace, false, EISDIR, {"NAME/"}},
+      {"a FIFO", InTheWay::fifo, Existing::replace, false, EEXIST, {"NAME (fifo)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox box;
+    auto dest = open_posix_destination(box.prefix(), true, row.existing);
+    auto file = made_file(*dest, "NAME");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->write_at(0, bytes_of("new!")));
+    ASSERT_TRUE(put(row.late, box.dest + "/NAME"));
+    const HangGuard guard;
+    const Result<void> finished = file->finish(4, LocalTime{});
+    EXPECT_EQ(finished.ok(), row.finished);
+    EXPECT_EQ(finished ? 0 : finished.error().error, row.error);
+    file.reset();
+    dest.reset();
+    EXPECT_EQ(listing(box.dest), row.after);
+    box.expect_outside_untouched();
+  }
+}
+
+// Makes this process's call `number` fail with `error` whenever its
+// argument `argument` has one of `bits` set; false when the kernel takes
+// no filter.
+bool refuse_call(long number, unsigned argument, std::uint32_t bits, int error) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  const auto low_word = static_cast<std::uint32_t>(offsetof(seccomp_data, args[0]) + 8u * argument + 4u);
+#else
+  const auto low_word = static_cast<std::uint32_t>(offsetof(seccomp_data, args[0]) + 8u * argument);
+#endif
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low_word),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// openat refuses O_TMPFILE as a file system without unnamed files does.
+bool refuse_unnamed_files() {
+  return refuse_call(__NR_openat, 2, static_cast<std::uint32_t>(O_TMPFILE & ~O_DIRECTORY), EOPNOTSUPP);
+}
+
+// Where linking a descriptor itself needs a privilege (before Linux 6.10,
+// ENOENT without it), the unnamed file is linked through its entry in
+// /proc, and the files after it go that way at once.
+TEST_F(HostTree, AnUnnamedFileIsLinkedThroughProcWhereTheDescriptorCannotBe) {
+  constexpr int kNoFilter = 210;
+  Sandbox box;
+  const int status = in_child([&] {
+    if (!refuse_call(__NR_linkat, 4, static_cast<std::uint32_t>(AT_EMPTY_PATH), ENOENT)) return kNoFilter;
+    auto dest = open_posix_destination(box.prefix(), true);
+    for (const char* name : {"ONE", "TWO"}) {
+      auto file = made_file(*dest, name);
+      if (!file || !file->write_at(0, bytes_of(name))) return kNotCreated;
+      const Result<void> finished = file->finish(3, LocalTime{});
+      if (!finished) return finished.error().error;
+    }
+    return 0;
+  });
+  if (status == kNoFilter) GTEST_SKIP() << "this kernel takes no seccomp filter";
+  EXPECT_EQ(status, 0) << std::strerror(status);
+  EXPECT_EQ(listing(box.dest), (std::set<std::string>{"ONE = ONE", "TWO = TWO"}));
+}
+
+// Where the file system makes no unnamed files, a new file is written under
+// a temporary name and renamed to its own only while that is free: the
+// name stays absent until the file is finished, a name taken meanwhile is
+// looked at as above, and a killed writer can leave the temporary, never
+// the name.
+TEST_F(HostTree, WithoutUnnamedFilesANewFileIsRenamedIntoAFreeName) {
+  constexpr int kNoFilter = 210, kSeenEarly = 211, kNoTemporary = 212;
+  struct Row {
+    const char* what;
+    InTheWay late;
+    Existing existing;
+    bool killed;
+    int status;  // the errno of the finish, or how the child ended
+    std::set<std::string> after;
+  };
+  const Row rows[] = {
+      {"the name free", InTheWay::nothing, Existing::replace, false, 0, {"NAME = new!"}},
+      {"the name free, kept", InTheWay::nothing, Existing::keep, false, 0, {"NAME = new!"}},
+      {"a file there meanwhile", InTheWay::file, Existing::replace, false, 0, {"NAME = new!"}},
+      {"a file there meanwhile, kept", InTheWay::file, Existing::keep, false, EEXIST, kOldStays},
+      {"a link there meanwhile",
+       InTheWay::link_outside,
+       Existing::replace,
+       false,
+       EEXIST,
+       {"NAME -> ../outside/victim.txt"}},
+      {"killed before the rename", InTheWay::nothing, Existing::replace, true, -1, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    Sandbox box;
+    const int status = in_child([&] {
+      if (!refuse_unnamed_files()) return kNoFilter;
+      auto dest = open_posix_destination(box.prefix(), true, row.existing);
+      auto file = made_file(*dest, "NAME");
+      if (!file) return kNotCreated;
+      if (!file->write_at(0, bytes_of("new!"))) return kNotCreated;
+      if (exists_at_all(box.dest + "/NAME")) return kSeenEarly;
+      const auto entries = listing(box.dest);
+      if (entries.size() != 1 || !entries.begin()->starts_with(".brv-")) return kNoTemporary;
+      if (row.killed) raise(SIGKILL);
+      if (!put(row.late, box.dest + "/NAME")) return kNotCreated;
+      const Result<void> finished = file->finish(4, LocalTime{});
+      return finished ? 0 : finished.error().error;
+    });
+    if (status == kNoFilter) GTEST_SKIP() << "this kernel takes no seccomp filter";
+    EXPECT_EQ(status, row.status);
+    std::set<std::string> after;
+    std::size_t temporaries = 0;
+    for (const std::string& entry : listing(box.dest)) {
+      if (entry.starts_with(".brv-")) {
+        ++temporaries;
+      } else {
+        after.insert(entry);
+      }
+    }
+    EXPECT_EQ(after, row.after);
+    EXPECT_EQ(temporaries, row.killed ? 1u : 0u);
+    box.expect_outside_untouched();
+  }
+}
+
+// An image the run names is protected from its first copy on, before it is
+// opened and after it is let go, under any name that reaches the file; a
+// name that holds no file yet protects nothing.
+TEST_F(HostTree, AnImageTheRunNamesIsNeverWrittenOverBeforeItIsRead) {
+  Sandbox box;
+  fs::create_directories(box.dest);
+  write_text(box.dest + "/LATER.IMG", "image bytes");
+  fs::create_hard_link(box.dest + "/LATER.IMG", box.dest + "/ALIAS.IMG");
+  fs::create_symlink("../dest/LATER.IMG", box.outside + "/via-link.img");
+  box.before = listing(box.root, "dest");
+  PosixHost host(true);
+  host.protect(box.outside + "/via-link.img");
+  host.protect(box.dest + "/NOT-YET.IMG");
+  {
+    auto image = host.open(box.dest + "/ALIAS.IMG");
+    ASSERT_TRUE(image);
+  }
+  for (const Existing existing : {Existing::replace, Existing::keep}) {
+    auto dest = host.destination(box.prefix(), existing);
+    for (const char* name : {"LATER.IMG", "ALIAS.IMG"}) {
+      const auto made = dest->create_file(name);
+      ASSERT_FALSE(made) << name;
+      EXPECT_EQ(made.error().id, MessageId::host_open_image) << name;
+    }
+  }
+  auto dest = host.destination(box.prefix(), Existing::replace);
+  auto file = made_file(*dest, "NOT-YET.IMG");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(file->finish(0, LocalTime{}));
+  file.reset();
+  dest.reset();
+  EXPECT_EQ(listing(box.dest),
+            (std::set<std::string>{"ALIAS.IMG = image bytes", "LATER.IMG = image bytes", "NOT-YET.IMG = "}));
+  box.expect_outside_untouched();
 }
 
 TEST_F(HostTree, AnImageTheRunReadsIsNeverWrittenOver) {

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,6 +47,26 @@ std::vector<std::uint8_t> disk_with_a_big_file() {
   return disk.bytes();
 }
 
+// Whether process `pid` holds open a file inside `dir`: a new file is
+// written without a name, so its descriptor is the one sign that it is
+// being written.
+bool writes_into(pid_t pid, const std::string& dir) {
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.starts_with(dir + "/")) return true;
+  }
+  return false;
+}
+
+// The names in `dir`.
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.insert(e.path().filename().string());
+  return names;
+}
+
 struct Killed {
   int status = 0;
   std::string out;  // with the terminal's "\r\n" as "\n"
@@ -71,10 +93,10 @@ Killed kill_mid_file(const std::string& image, const std::string& dest, int sig)
   close(slave);
   close(null);
 
-  // Stopped: the file being written is there and brv is still running,
-  // its output unread.
+  // Stopped: FIRST.TXT is finished, the file after it is being written and
+  // brv is still running, its output unread.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!exists(dest + "/BIG.DAT")) {
+  while (!exists(dest + "/FIRST.TXT") || !writes_into(pid, dest)) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       throw std::runtime_error("brv never began BIG.DAT");
@@ -109,6 +131,7 @@ TEST(Interrupted, FileInHandIsRemovedAndTheSignalEndsTheRun) {
     EXPECT_TRUE(WIFSIGNALED(k.status) && WTERMSIG(k.status) == sig) << k.status;
     EXPECT_FALSE(exists(dest + "/BIG.DAT"));
     EXPECT_TRUE(exists(dest + "/FIRST.TXT"));
+    EXPECT_EQ(names_in(dest), std::set<std::string>{"FIRST.TXT"});
     // The file before it was told whole, and the file in hand is told given
     // up, its spinner's last glyph erased; the cursor is shown again after.
     EXPECT_NE(k.out.find("\"FIRST.TXT\" .\033[1D\033[K\n"), std::string::npos);
@@ -125,6 +148,20 @@ TEST(Interrupted, FileInHandIsRemovedAndTheSignalEndsTheRun) {
     for (std::size_t at; (at = after.find("\033[?25h")) != std::string::npos;) after.erase(at, 6);
     EXPECT_EQ(after, "");
   }
+}
+
+// SIGKILL cannot be caught, so nothing is removed: the file in hand, never
+// named, goes with the process, and no cut file stands under its name for
+// the next run (or -n) to take for whole.
+TEST(Interrupted, AKilledRunLeavesNoCutFileUnderItsName) {
+  const std::string dir = make_temp_dir();
+  const std::string image = dir + "/CUT.IMG";
+  write_file(image, disk_with_a_big_file());
+  const std::string dest = dir + "/out";
+  const Killed k = kill_mid_file(image, dest, SIGKILL);
+  EXPECT_TRUE(WIFSIGNALED(k.status) && WTERMSIG(k.status) == SIGKILL) << k.status;
+  EXPECT_EQ(names_in(dest), std::set<std::string>{"FIRST.TXT"});
+  EXPECT_EQ(read_all(dest + "/FIRST.TXT"), "first");
 }
 
 }  // namespace

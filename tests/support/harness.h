@@ -64,6 +64,7 @@ std::unique_ptr<HostDir> memory_destination(MemoryTree& tree, const std::string&
 class FakeHost : public Host {
  public:
   Result<std::shared_ptr<const ImageFile>> open(const std::string& path) override;
+  void protect(const std::string& path) override { protected_paths.push_back(path); }
   void run_command(const std::string& text) override { commands.push_back(text); }
   std::vector<std::string> list_files(const std::string& pattern) override;
   int terminal_columns() override { return columns; }
@@ -74,6 +75,7 @@ class FakeHost : public Host {
   std::map<std::string, std::vector<std::string>> listings;  // pattern -> names
   std::vector<std::string> commands;
   std::vector<std::string> listed_patterns;
+  std::vector<std::string> protected_paths;  // in the order protect() was asked
   MemoryTree tree;
   int columns = 80;
 };
