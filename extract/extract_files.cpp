@@ -75,6 +75,18 @@ class Extractor {
 
   bool ok() const { return ok_; }
 
+  // The sub-directory `name` of `dest`, as a directory of the tree is made;
+  // nothing when it cannot be, which is reported.
+  std::unique_ptr<HostDir> directory_below(HostDir& dest, const std::string& name) {
+    const EntryName entry(name);
+    auto made = dest.make_directory(entry);
+    if (made) return std::move(made).value();
+    ++record_.not_copied;
+    record_.reported = true;
+    refused(dest, entry, made.error());
+    return nullptr;
+  }
+
  private:
   // "NAME", as the terminal may show it: the long name, when there is one.
   void quote(const EntryName& name) {
@@ -349,6 +361,17 @@ bool extract_files(const FileSystem& fs, Console& console, std::string_view patt
   Extractor extractor(fs, console, record, image_path);
   extractor.start_in(dir);
   extractor.note_damaged_directory(extractor.walk(pattern, dir, dest, record.destination(dest.path_of(""))),
+                                   EntryName(""));
+  return extractor.ok();
+}
+
+bool extract_files_below(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
+                         HostDir& dest, const std::string& below, CopyRecord& record, const std::string& image_path) {
+  Extractor extractor(fs, console, record, image_path);
+  const std::unique_ptr<HostDir> sub = extractor.directory_below(dest, below);
+  if (!sub) return false;
+  extractor.start_in(dir);
+  extractor.note_damaged_directory(extractor.walk(pattern, dir, *sub, record.destination(sub->path_of(""))),
                                    EntryName(""));
   return extractor.ok();
 }

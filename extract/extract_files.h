@@ -20,6 +20,12 @@ constexpr std::size_t kMaxDepth = 64;
 // not be written.
 bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir, HostDir& dest,
                    CopyRecord& record, const std::string& image_path);
+// The same into the sub-directory `below` of `dest` (the "N" that each
+// volume of an image of several gets), made or taken as the tree's own
+// directories are: a link or anything else standing under the name is
+// refused, never followed out of the destination.
+bool extract_files_below(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir,
+                         HostDir& dest, const std::string& below, CopyRecord& record, const std::string& image_path);
 // The same with a record of its own, for one copy alone.
 bool extract_files(const FileSystem& fs, Console& console, std::string_view pattern, DirectoryId dir, HostDir& dest);
 

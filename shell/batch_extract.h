@@ -14,7 +14,8 @@ std::string destination_prefix(const std::string& destination);
 void copy_out(Session& session, std::string_view pattern, DirectoryId dir, const std::string& prefix);
 
 // -e: the whole image, from its root, to the -e destination (in its
-// sub-directory `subdir`, "N/" or empty); then close it.
-void batch_extract(Session& session, const std::string& subdir = "");
+// sub-directory `volume_directory`, "N" for volume N of several, or
+// straight into it when empty); then close it.
+void batch_extract(Session& session, const std::string& volume_directory = "");
 
 }  // namespace brv

@@ -37,7 +37,7 @@ RunOutcome walk_volumes(Session& session, const std::string& image_path) {
       // Chosen alone, a volume that cannot be read leaves nothing done.
       if (!each) session.had_failure = true;
     } else if (session.options.opt_extract) {
-      batch_extract(session, each ? std::to_string(index + 1) + "/" : "");
+      batch_extract(session, each ? std::to_string(index + 1) : "");
     } else if (run_prompt(session) == RunOutcome::ended) {
       return RunOutcome::ended;
     }

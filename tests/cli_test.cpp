@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/d88_builder.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
@@ -581,6 +582,35 @@ TEST(CliArguments, ALaterImageIsNeverWrittenOverBeforeItIsRead) {
       EXPECT_EQ(read_all(dir + "/README.TXT"), "hello\r\n") << r.out;
       EXPECT_EQ(r.out.find("not a FAT disk image"), std::string::npos) << r.out;
     }
+  }
+}
+
+// The destination the user names may be a link, and is followed; the
+// directory N that brv adds below it for volume N of several is made as the
+// tree's own directories are: a link standing there is refused, and no file
+// of that volume lands where it points.
+TEST(CliArguments, AVolumeDirectoryThatIsALinkIsNotFollowed) {
+  std::vector<std::uint8_t> two = d88_image(readme_disk());
+  const std::vector<std::uint8_t> second = d88_image(readme_disk());
+  two.insert(two.end(), second.begin(), second.end());
+  const std::string dir = folder_with({{"TWO.D88", two}});
+  fs::create_directory(dir + "/elsewhere");
+  fs::create_directory(dir + "/out");
+  fs::create_directory_symlink("../elsewhere", dir + "/out/1");
+  fs::create_directory_symlink("elsewhere", dir + "/linked");
+  {
+    const ProcessResult r = run_brv({"-eout/", "TWO.D88"}, "", kUtf8, dir);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("out/1 is a symbolic link; not followed.\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(dir + "/elsewhere")) << r.out;
+    EXPECT_EQ(read_all(dir + "/out/2/README.TXT"), "hello\r\n") << r.out;
+  }
+  {
+    SCOPED_TRACE("a destination named through a link is the user's word");
+    const ProcessResult r = run_brv({"-elinked/", "TWO.D88"}, "", kUtf8, dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_all(dir + "/elsewhere/1/README.TXT"), "hello\r\n") << r.out;
+    EXPECT_EQ(read_all(dir + "/elsewhere/2/README.TXT"), "hello\r\n") << r.out;
   }
 }
 
