@@ -142,10 +142,10 @@ class Extractor {
   // entries visited never exceed what the image holds, however its
   // directories point into each other.
   bool units_free(const std::vector<std::uint32_t>& units) const {
-    return std::none_of(units.begin(), units.end(), [&](std::uint32_t u) { return claimed_[u]; });
+    return std::none_of(units.begin(), units.end(), [&](std::uint32_t u) { return claimed_.contains(u); });
   }
   void claim_units(const std::vector<std::uint32_t>& units) {
-    for (const std::uint32_t u : units) claimed_[u] = true;
+    for (const std::uint32_t u : units) claimed_.insert(u);
   }
 
   // A directory refused is reported once, however many entries lead to it.
@@ -244,20 +244,19 @@ class Extractor {
   bool shares_units(const FileEntry& e) const {
     const auto runs = fs_.file_runs(e);
     while (const std::optional<FileRun> run = runs->next())
-      for (std::uint64_t u = run->first_unit; u < units_end(*run); ++u)
-        if (file_claimed_[static_cast<std::size_t>(u)]) return true;
+      for (std::uint64_t u = run->first_unit, end = units_end(*run); u < end; ++u)
+        if (file_claimed_.contains(u)) return true;
     return false;
   }
   std::uint64_t units_end(const FileRun& run) const {
-    return std::min<std::uint64_t>(std::uint64_t{run.first_unit} + run.units, file_claimed_.size());
+    return std::min<std::uint64_t>(std::uint64_t{run.first_unit} + run.units, fs_.unit_count());
   }
   // Claims the run's units; whether a file before claimed one of them.
   bool claim_file_units(const FileRun& run) {
     bool shared = false;
-    for (std::uint64_t u = run.first_unit; u < units_end(run); ++u) {
-      const auto at = static_cast<std::size_t>(u);
-      shared = shared || file_claimed_[at];
-      file_claimed_[at] = true;
+    for (std::uint64_t u = run.first_unit, end = units_end(run); u < end; ++u) {
+      shared = shared || file_claimed_.contains(u);
+      file_claimed_.insert(u);
     }
     return shared;
   }
@@ -341,8 +340,8 @@ class Extractor {
   std::uint32_t image_index_;
   std::uint32_t walk_;
   std::vector<DirectoryId> ancestors_;
-  std::vector<bool> claimed_;           // directory units walked in this copy, by number
-  std::vector<bool> file_claimed_;      // file units copied in this copy, by number
+  UnitSet claimed_;                     // directory units walked in this copy, by number
+  UnitSet file_claimed_;                // file units copied in this copy, by number
   std::uint64_t written_ = 0;           // bytes of files this copy has written, not counting holes
   std::uint64_t write_bound_;           // past it, files that share units are not copied
   std::set<DirectoryId> refused_dirs_;  // the directories reported

@@ -11,6 +11,11 @@ namespace {
 // fewer than 4085 is FAT12, fewer than 65525 FAT16, else FAT32.
 constexpr std::uint32_t kFat16Clusters = 4085;
 constexpr std::uint32_t kFat32Clusters = 65525;
+// A FAT read as needed comes in pieces of this size, this many kept: 1 MiB
+// however large the FAT. A FAT32 entry is 4 bytes at a multiple of 4, so
+// none straddles two pieces.
+constexpr std::uint64_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kPiecesKept = 16;
 
 // The bad-cluster marker of each width; the end markers lie above it, so
 // nothing from it up names a data cluster.
@@ -73,19 +78,59 @@ std::uint64_t fat_bytes_for(FatWidth width, Cluster last) {
 
 FatTable::FatTable(FatWidth width, std::vector<std::uint8_t> bytes, Cluster last_cluster)
     : width_(width), bytes_(std::move(bytes)), entries_(entries_held(width, bytes_.size())) {
+  bound_data(last_cluster);
+}
+
+FatTable::FatTable(Volume volume, std::uint64_t offset, std::uint64_t size, Cluster last_cluster)
+    : width_(FatWidth::fat32),
+      entries_(std::min<std::uint64_t>(size / 4, 0x10000000u)),
+      in_pieces_(true),
+      volume_(std::move(volume)),
+      offset_(offset),
+      size_(size) {
+  bound_data(last_cluster);
+}
+
+void FatTable::bound_data(Cluster last_cluster) {
   const std::uint64_t highest = std::min({std::uint64_t{last_cluster}, entries_ - std::min<std::uint64_t>(entries_, 1u),
-                                          std::uint64_t{bad_marker(width) - 1u}});
+                                          std::uint64_t{bad_marker(width_) - 1u}});
   highest_data_ = highest < 2 ? 1 : static_cast<Cluster>(highest);
 }
 
 std::optional<Cluster> FatTable::entry(Cluster cluster) const {
   if (cluster >= entries_) return std::nullopt;
+  if (in_pieces_) return piece_entry(cluster);
   switch (width_) {
     case FatWidth::fat12: return fat12_entry(bytes_, cluster);
     case FatWidth::fat16: return fat16_entry(bytes_, cluster);
     case FatWidth::fat32: break;
   }
   return fat32_entry(bytes_, cluster);
+}
+
+Cluster FatTable::piece_entry(Cluster cluster) const {
+  const std::uint64_t at = 4u * std::uint64_t{cluster};
+  const std::uint64_t index = at / kPieceBytes;
+  const auto within = static_cast<std::size_t>(at % kPieceBytes);
+  if (last_piece_ >= pieces_.size() || pieces_[last_piece_].index != index) {
+    auto found = std::find_if(pieces_.begin(), pieces_.end(), [&](const Piece& p) { return p.index == index; });
+    if (found == pieces_.end()) {
+      if (pieces_.size() < kPiecesKept) {
+        found = pieces_.insert(pieces_.end(), Piece{index, {}, 0});
+      } else {
+        found = std::min_element(pieces_.begin(), pieces_.end(),
+                                 [](const Piece& a, const Piece& b) { return a.used < b.used; });
+        found->index = index;
+      }
+      const std::uint64_t from = index * kPieceBytes;
+      found->bytes.resize(static_cast<std::size_t>(std::min(kPieceBytes, size_ - from)));
+      volume_.read(offset_ + from, found->bytes);
+    }
+    last_piece_ = static_cast<std::size_t>(found - pieces_.begin());
+  }
+  Piece& piece = pieces_[last_piece_];
+  piece.used = ++uses_;
+  return read_le32(piece.bytes, within) & 0x0FFFFFFFu;
 }
 
 }  // namespace brv

@@ -14,6 +14,7 @@
 #include "image/dos_time.h"
 #include "image/file_damage.h"
 #include "image/short_name.h"
+#include "image/unit_set.h"
 #include "image/walk_step.h"
 
 namespace brv {
@@ -109,6 +110,8 @@ class FileSystem {
   // claims them, so that it walks no unit twice, however the directories
   // point into each other. A root outside the allocated area occupies none.
   virtual std::shared_ptr<const std::vector<std::uint32_t>> directory_units(DirectoryId dir) const = 0;
+  // How many units the volume has; a UnitSet of that bound marks them, and
+  // costs what is marked, however many there are.
   virtual std::uint32_t unit_count() const = 0;
   // Where the bytes of `file`, an entry this file system gave, stand.
   virtual std::unique_ptr<FileRuns> file_runs(const FileEntry& file) const = 0;

@@ -34,19 +34,23 @@ std::pair<std::uint64_t, std::uint64_t> entry_bytes(FatWidth width, Cluster clus
   return {4u * std::uint64_t{cluster}, 4};
 }
 
-// The first FAT copy, as far as the data area needs it, it reaches and the
-// image holds it: the first piece always, later ones while the image holds
-// something of them. What the image lacks inside a piece reads as 0, a
-// free entry.
-std::vector<std::uint8_t> read_fat(const Volume& volume, std::uint64_t offset, std::uint64_t wanted) {
-  std::vector<std::uint8_t> fat;
+// FATs up to this size are read whole when the volume opens, as every
+// floppy's and most hard disks' are; a larger one is read as needed, so that
+// a huge sparse FAT32 costs what its walks touch.
+constexpr std::uint64_t kWholeFatBytes = 4 * 1024 * 1024;
+
+// How much of the first FAT copy is read: as far as the data area needs it,
+// it reaches and the image holds it, by pieces: the first piece always,
+// later ones while the image holds something of them. What the image lacks
+// inside a piece reads as 0, a free entry.
+std::uint64_t fat_extent(const Volume& volume, std::uint64_t offset, std::uint64_t wanted) {
+  std::uint64_t size = 0;
   for (std::uint64_t at = 0; at < wanted; at += kFatPiece) {
     const std::uint64_t piece = std::min(kFatPiece, wanted - at);
     if (at > 0 && volume.held(offset + at, piece) == 0) break;
-    fat.resize(static_cast<std::size_t>(at + piece));
-    volume.read(offset + at, std::span(fat).subspan(static_cast<std::size_t>(at)));
+    size = at + piece;
   }
-  return fat;
+  return size;
 }
 
 }  // namespace
@@ -60,8 +64,14 @@ ImageState::ImageState(Volume volume, const DiskGeometry& geometry) : geometry_(
   if (last < 2) last = geometry_.last_cluster_before(volume_.size() + geometry_.cluster_size() - 1);
   const FatWidth width = fat_width_for(last - 1);
   const std::uint64_t wanted = std::min(geometry_.fat_bytes(), fat_bytes_for(width, last));
-  std::vector<std::uint8_t> bytes = read_fat(volume_, geometry_.fat_offset(), wanted);
-  note_fat_sectors(bytes.size());
+  const std::uint64_t size = fat_extent(volume_, geometry_.fat_offset(), wanted);
+  note_fat_sectors(size);
+  if (width == FatWidth::fat32 && size > kWholeFatBytes) {
+    fat_ = FatTable(volume_, geometry_.fat_offset(), size, last);
+    return;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  volume_.read(geometry_.fat_offset(), bytes);
   fat_ = FatTable(width, std::move(bytes), last);
 }
 
@@ -113,20 +123,20 @@ ImageState::Chain ImageState::chain(Cluster start, std::uint64_t limit) const {
   auto clusters = std::make_shared<std::vector<Cluster>>();
   bool whole = true;
   if (geometry_.cluster_size() != 0 && fat_.is_data_cluster(start) && limit > 0) {
-    if (passed_.empty()) passed_.resize(std::size_t{fat_.highest_data_cluster()} + 1);
+    if (!passed_) passed_.emplace(std::uint64_t{fat_.highest_data_cluster()} + 1);
     Cluster c = start;
     while (true) {
       clusters->push_back(c);
-      passed_[c] = true;
+      passed_->insert(c);
       const auto next = fat_.entry(c);
-      if (!next || !fat_.is_data_cluster(*next) || passed_[*next]) break;
+      if (!next || !fat_.is_data_cluster(*next) || passed_->contains(*next)) break;
       if (clusters->size() >= limit) {
         whole = false;
         break;
       }
       c = *next;
     }
-    for (const Cluster passed : *clusters) passed_[passed] = false;
+    for (const Cluster passed : *clusters) passed_->erase(passed);
   }
   chains_.push_front(CachedChain{start, clusters, whole});
   cached_clusters_ += clusters->size();

@@ -12,6 +12,7 @@
 #include "image/fat_table.h"
 #include "image/file_damage.h"
 #include "image/geometry.h"
+#include "image/unit_set.h"
 
 namespace brv {
 
@@ -110,8 +111,9 @@ class ImageState {
   mutable std::list<CachedChain> chains_;
   mutable std::uint64_t cached_clusters_ = 0;
   // One mark per cluster, made on the first walk and cleared after each:
-  // a walk costs its length whatever the size of the FAT.
-  mutable std::vector<bool> passed_;
+  // a walk costs its length whatever the size of the FAT, and its memory
+  // what the walks touch.
+  mutable std::optional<UnitSet> passed_;
 };
 
 }  // namespace brv
