@@ -43,6 +43,6 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	BUILD=build-fuzz JOBS=$(JOBS) fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
-# Line coverage of image/, extract/ and shell/ by the regression corpus (build-cov).
+# Line coverage of every layer by the regression corpus (build-cov).
 fuzz-coverage:
 	BUILD=build-cov JOBS=$(JOBS) fuzz/coverage.sh

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "fuzz/corpus_rows.h"
+#include "fuzz/driver_rig.h"
 #include "fuzz/fuzz_rig.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
@@ -61,6 +62,36 @@ TEST(Corpus, EveryInputRunsThroughItsFuzzTarget) {
     SCOPED_TRACE((i < script_files ? "tests/corpus/prompt/" : "prompt row ") + row.name);
     const fuzz::RunStats typed = fuzz::type_lines(row.bytes);
     EXPECT_GE(typed.opened, 1u);
+  }
+}
+
+// The driver target's inputs: every file of tests/corpus/driver, every image
+// row extracted with -e and every script typed at the fixed image, each run
+// as the whole program on the host, which checks its promises on the disk
+// afterwards (fuzz/driver_rig.h) and aborts on a broken one.
+TEST(Corpus, EveryInputRunsThroughTheDriverOnTheHost) {
+  const auto inputs = files_in("driver");
+  EXPECT_FALSE(inputs.empty());
+  for (const auto& row : inputs) {
+    SCOPED_TRACE("tests/corpus/driver/" + row.name);
+    const fuzz::DriverStats stats = fuzz::run_driver(row.bytes);
+    EXPECT_GE(stats.status, 0);
+  }
+  for (const auto& row : fuzz::image_rows()) {
+    SCOPED_TRACE("image row " + row.name);
+    const fuzz::DriverStats stats = fuzz::run_driver(fuzz::driver_input(row.bytes, true, ""));
+    EXPECT_EQ(stats.images, 1u);
+    EXPECT_LE(stats.status, 1);
+    // A sound disk really is copied (a row cut short may still be damaged).
+    if (row.name.rfind("sound-", 0) == 0) {
+      EXPECT_GT(stats.files_written, 0u);
+    }
+  }
+  for (const auto& row : fuzz::prompt_rows()) {
+    SCOPED_TRACE("prompt row " + row.name);
+    const fuzz::DriverStats stats = fuzz::run_driver(
+        fuzz::driver_input(fuzz::prompt_image(), false, std::string(row.bytes.begin(), row.bytes.end())));
+    EXPECT_EQ(stats.status, 0);
   }
 }
 
