@@ -269,6 +269,11 @@ class DriverHost : public Host {
     if (file) open_now_.files.push_back(*file);
     return file;
   }
+  void protect(const std::string& path) override {
+    std::string at = path;
+    if (!at.empty() && at[0] != '/') at = root_ + "/" + at;
+    if (inside(at, root_)) posix_.protect(at);
+  }
   void run_command(const std::string&) override {}
   std::vector<std::string> list_files(const std::string& pattern) override {
     if (pattern.empty() || pattern[0] == '/' || pattern[0] == '~' || pattern.find("..") != std::string::npos) return {};
