@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "console/texts.h"
-#include "disk/assembled_disk.h"
 #include "disk/raw.h"
 #include "disk/volume.h"
 #include "extract/extract_files.h"
 #include "host/image_file.h"
 #include "image/open_fat_volume.h"
 #include "shell/run_image.h"
+#include "tests/support/assembled_disk.h"
 #include "tests/support/d88_builder.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console/texts.h"
-#include "disk/assembled_disk.h"
 #include "disk/raw.h"
 #include "host/image_file.h"
 #include "image/file_system.h"
 #include "shell/run_image.h"
+#include "tests/support/assembled_disk.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/test_data.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "disk/assembled_disk.h"
 #include "disk/volume.h"
 #include "extract/extract_files.h"
 #include "image/open_fat_volume.h"
 #include "shell/run_image.h"
+#include "tests/support/assembled_disk.h"
 #include "tests/support/fat_builder.h"
 #include "tests/support/harness.h"
 #include "tests/support/test_data.h"

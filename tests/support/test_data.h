@@ -11,9 +11,9 @@
 
 #include <array>
 
-#include "disk/assembled_disk.h"
 #include "image/fat_file_system.h"
 #include "image/image_state.h"
+#include "tests/support/assembled_disk.h"
 #include "tests/support/fat_builder.h"
 
 namespace brv::testing {

@@ -1,4 +1,4 @@
-#include "disk/assembled_disk.h"
+#include "tests/support/assembled_disk.h"
 
 #include <algorithm>
 
